@@ -16,28 +16,18 @@
 // Ends with one RESULT line (hvbench::Finish): script_dsp_component.
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Asset/WaveAsset.h"
-#include "Document/DocumentManager.h"
-#include "MediaTestFiles.h"
-#include "Scripting/Application/ScriptClassRegistration.h"
-#include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
 #include "common/BesideSox.h"
-#include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
-#include "common/OpenWaveDocument.h"
+#include "common/ScriptDocumentBench.h"
 #include "hbe/AudioSourceSequence.h"
-#include "zvscripting/ScriptingLifecycle.h"
-#include "zvscriptingVS/ScriptEngine.h"
 
 namespace {
 
@@ -45,19 +35,6 @@ constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 
 float Source(int64_t i, int c) { return float(0.4 * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * double(i) / kRate)); }
-
-bool RunAmplify()
-{
-    zvscripting::vellscript::ScriptRunRequest request;
-    request.source = "CompTest.setHvComp('Amplify'); CompTest.setParameter(0, -6.0206);"
-                     "if (!CompTest.run()) throw new Error('failed');";
-    request.fileName = "amplify.js";
-    request.settings.ignoreExclusion = true;
-    request.settings.timeLimit = std::chrono::minutes(30);
-    request.print = [](const std::string&) {};
-    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    return zvscripting::vellscript::RunScript(request).succeeded;
-}
 
 bool Halved(const hbe::AudioSourceSequence& sequence, int64_t frames)
 {
@@ -82,33 +59,23 @@ int main(int argc, char** argv)
     if (folder.empty())
         return 2;
     std::filesystem::remove_all(folder);
-    hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-dsp-bench", {}))
+    hvbench::ScriptDocumentBench bench;
+    if (!bench.Start("hv-script-dsp-bench", seconds, kChannels, kRate, &Source))
         return 2;
-    const std::string in = run.File("in.wav"), sox = run.File("sox.wav");
-    const int64_t frames = int64_t(std::llround(seconds * kRate));
-    hvbench::DocumentSide side{in, frames};
-    if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
-        !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
-        std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
-        run.Stop();
-        return 2;
-    }
-    zvscripting::InitializeScripting();
-    hsc::dom::InitializeScriptClasses();
-    app::DocumentManager::Get().AddDocuments({side.document});
-    app::DocumentManager::Get().SetActiveDocument(side.document);
-    hbe::AudioSelection original;
-    side.sequence->CopyAllBlocksInTimeRange(original, 0, frames);
+    const std::string sox = bench.File("sox.wav");
+    const int64_t frames = bench.Frames();
 
     hvbench::SoxCase c{"script_dsp_component",
                        [&] {
                            // Each turn starts from the source's audio.
-                           side.sequence->ReplaceAudio(0, side.sequence->GetDuration(), original);
-                           return RunAmplify();
+                           bench.Restore();
+                           return hvbench::ScriptDocumentBench::RunScript(
+                               "CompTest.setHvComp('Amplify'); CompTest.setParameter(0, -6.0206);"
+                               "if (!CompTest.run()) throw new Error('failed');",
+                               "amplify.js");
                        },
-                       {"-V1", in, "-e", "floating-point", sox, "gain", "-6"},
-                       [&] { return Halved(*side.sequence, frames); }};
+                       {"-V1", bench.Input(), "-e", "floating-point", sox, "gain", "-6"},
+                       [&] { return Halved(bench.Sequence(), frames); }};
     benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
         for (auto _ : state) {
             hvbench::RunAlternatedPair(c);
@@ -120,8 +87,6 @@ int main(int argc, char** argv)
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
     hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(1.5));
     hvbench::StopToolRunner();
-    hsc::dom::TerminateScriptClasses();
-    run.CloseDocuments({&side});
-    run.Stop();
+    bench.Stop();
     return hvbench::Finish();
 }

@@ -407,6 +407,42 @@ console.log(d.setBitDepth(25), d.run());
     EXPECT_EQ(status, 0) << errors;
 }
 
+TEST_F(HostScript, ScriptAllFillsAClickInThroughSpecEditAndSavesIt)
+{
+    const auto sine = [](int64_t i) { return 0.5 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0); };
+    const std::string wav = (DocumentsDir() / "clicky.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000, [&](int64_t i, int) {
+        return i >= 24000 && i < 24008 ? 0.95f : float(sine(i));
+    }));
+    const std::string path = Script("fill.js", "var d = app.activeDocument;\n"
+                                               "d.setSelection(24000, 8);\n"
+                                               "console.log(SpecEdit.runFillClick(), d.saveAs(app.arguments[0]));\n"
+                                               "SpecEdit.setLoHz(15000);\n"
+                                               "SpecEdit.setHiHz(20000);\n"
+                                               "d.setSelection(0, 0);\n"
+                                               "console.log(SpecEdit.run());\n");
+    const std::string out = (DocumentsDir() / "out.wav").string();
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + wav + "' --script-all '" + path + "' '" + out + "'", status, errors)),
+              (std::vector<std::string>{"true true", "true"}));
+    EXPECT_EQ(status, 0) << errors;
+    // The saved file against the sine it was made from: the click is gone.
+    const mediatest::SoundFile saved = mediatest::ReadSoundFile(out);
+    ASSERT_EQ(saved.frames, 48000);
+    double error = 0.0, signal = 0.0;
+    for (int64_t i = 0; i < saved.frames; ++i) {
+        const double e = saved.samples[size_t(i)] - sine(i);
+        error += e * e;
+        signal += sine(i) * sine(i);
+    }
+    EXPECT_LT(10.0 * std::log10(error / signal), -40.0);
+    double click = 0.0;
+    for (int64_t i = 24000; i < 24008; ++i)
+        click = std::max(click, std::fabs(saved.samples[size_t(i)] - sine(i)));
+    EXPECT_LT(click, 0.01);
+}
+
 TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)
 {
     const std::string path = Script("open.js", "console.log(app.documents.length);\n"

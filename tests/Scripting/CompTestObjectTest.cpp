@@ -12,7 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "DSPTestRunSupport.h"
+#include "SessionTestSupport.h"
+#include "SmallTmpfs.h"
+#include "Scripting/DSPTests/private/ComponentLayout.h"
 #include "Scripting/DSPTests/private/TestWriteBack.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "zvcore/UTF16String.h"
 #include "hbe/AudioComponent.h"
 
 namespace {
@@ -121,6 +126,137 @@ TEST_F(DSPTestRun, NoActiveWaveformDocumentIsNoTarget)
     app::DocumentManager::Get().SetActiveDocument(nullptr);
     EXPECT_FALSE(hsc::dom::dsptests::FindTarget());
     EXPECT_EQ(Script("CompTest.setHvComp('Amplify'); console.log(CompTest.run());"), Lines{"false"});
+}
+
+TEST_F(DSPTestRun, AnEmptyDocumentIsNoTargetAndEveryRunAnswersFalse)
+{
+    Open(2, 4800);
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = wave_->GetWaveAsset()->GetAudioSourceSequence(false);
+    ASSERT_TRUE(sequence->RemoveAudio(0, sequence->GetDuration(), true));
+    ASSERT_EQ(sequence->GetDuration(), 0);
+    EXPECT_FALSE(hsc::dom::dsptests::FindTarget());
+    EXPECT_EQ(Script("CompTest.setHvComp('Amplify');"
+                     "console.log(CompTest.run(), SpecEdit.run(), SpecEdit.runFillClick());"
+                     "CompTest.setHvComp('Foo');"),
+              Lines{"false false false"});
+    EXPECT_EQ(sequence->GetDuration(), 0);
+    EXPECT_FALSE(wave_->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(DSPTestRun, AMultitrackSessionIsNoTarget)
+{
+    Open(1, 4800);
+    const sessiontest::SessionPtr session = sessiontest::NewSession(0, u"S.hvsx");
+    manager.AddDocuments({session});
+    app::DocumentManager::Get().SetActiveDocument(session);
+    EXPECT_FALSE(hsc::dom::dsptests::FindTarget());
+    EXPECT_EQ(Script("CompTest.setHvComp('Amplify');"
+                     "console.log(CompTest.run(), SpecEdit.run(), SpecEdit.runAsync(), SpecEdit.runFillClick());"
+                     "CompTest.setHvComp('Foo');"),
+              Lines{"false false false false"});
+    EXPECT_EQ(Channels(), before_);
+    EXPECT_FALSE(session->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(DSPTestRun, ThePeaksOfTheReplacedRangeAreThoseARescanFinds)
+{
+    Open(2, 20000);
+    wave_->SetTimeSelection(3000, 9000, app::kCTISync_IfInSync, true);
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = wave_->GetWaveAsset()->GetAudioSourceSequence(false);
+    const auto settle = [&] { ASSERT_TRUE(assettest::PumpUntil([&] { return !sequence->IsGeneratingPeaks(); })); };
+    // The file's own peaks first.
+    sequence->TryRescanPeak(false);
+    settle();
+    const auto target = hsc::dom::dsptests::FindTarget();
+    ASSERT_TRUE(target);
+    // Written with a skipped head, as a run with a delay writes.
+    Ramp ramp;
+    hsc::dom::dsptests::WriteBackSettings settings;
+    settings.chunk = 4000;
+    settings.skip = 700;
+    ASSERT_TRUE(hsc::dom::dsptests::WriteBack(*target, settings, ramp.Producer(2), target->length + settings.skip));
+    // The new blocks came with their peaks: a rescan of what lacks them has nothing to read.
+    EXPECT_FALSE(sequence->TryRescanPeak(false));
+    settle();
+    const int64_t block = sequence->GetBestPeakBlockSize();
+    const auto peaks = [&] {
+        std::vector<std::pair<float, float>> all;
+        for (int c = 0; c < 2; ++c)
+            for (int64_t from = 3000 - 3000 % block; from < 12000; from += block) {
+                float min = 0, max = 0;
+                EXPECT_TRUE(sequence->GetPeakMinMax(c, from, from + block, min, max));
+                all.emplace_back(min, max);
+            }
+        return all;
+    };
+    const auto gathered = peaks();
+    ASSERT_TRUE(sequence->TryRescanPeak(true));
+    settle();
+    EXPECT_EQ(peaks(), gathered);
+    // And they are the samples' own.
+    const auto after = Channels();
+    for (int64_t from = 3000 + block - 3000 % block; from + block <= 12000; from += block) {
+        const auto first = after[1].begin() + from, last = first + block;
+        float min = 0, max = 0;
+        ASSERT_TRUE(sequence->GetPeakMinMax(1, from, from + block, min, max));
+        EXPECT_EQ(min, *std::min_element(first, last)) << from;
+        EXPECT_EQ(max, *std::max_element(first, last)) << from;
+    }
+    EXPECT_EQ(after[0][3000], Ramp::At(3000 + 700, 0)) << "the head is skipped";
+}
+
+TEST_F(DSPTestRun, AWriteOntoAFullTemporaryFolderEndsTheRunWithTheDocumentAsItWas)
+{
+    Open(2, 48000);
+    const std::string folder = zvcore::UTF16to8(hbe::afs::AudioFileSystem::GetRunFolder());
+    ASSERT_FALSE(folder.empty());
+    const hvtest::SmallTmpfs disk(folder, 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.WhyNot();
+    // Room for less than the run writes: the write fails part of the way.
+    disk.FillLeaving(64 * 1024);
+    const auto target = hsc::dom::dsptests::FindTarget();
+    ASSERT_TRUE(target);
+    Ramp ramp;
+    EXPECT_FALSE(WriteRamp(*target, 4096, ramp));
+    EXPECT_EQ(Script("CompTest.setHvComp('Amplify'); SpecEdit.setLoHz(100); SpecEdit.setHiHz(2000);"
+                     "console.log(CompTest.run(), SpecEdit.run()); CompTest.setHvComp('Foo');"),
+              Lines{"false false"});
+    // The fill-in writes a few hundred samples: no room at all.
+    disk.Fill();
+    EXPECT_EQ(Script("app.activeDocument.setSelection(1000, 20); console.log(SpecEdit.runFillClick());"),
+              Lines{"false"});
+    EXPECT_EQ(Channels(), before_);
+    EXPECT_FALSE(wave_->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST(ComponentLayout, StereoAndSurroundAreLabelledOtherCountsAreNot)
+{
+    using hsc::dom::dsptests::ComponentLayout;
+    using L = zvmediatypes::AudioChannelLayout;
+    EXPECT_EQ(ComponentLayout(2), (L{zvmediatypes::AudioChannelDescription(100), zvmediatypes::AudioChannelDescription(101)}));
+    L surround;
+    for (int label = 100; label <= 105; ++label)
+        surround.push_back(zvmediatypes::AudioChannelDescription(label));
+    EXPECT_EQ(ComponentLayout(6), surround);
+    EXPECT_EQ(ComponentLayout(1), L{zvmediatypes::AudioChannelDescription(0)});
+    EXPECT_EQ(ComponentLayout(3), L(3, zvmediatypes::AudioChannelDescription(0)));
+}
+
+TEST_F(DSPTestRun, AmplifyHalvesEveryChannelOfEachConfiguration)
+{
+    for (const int channels : {1, 2, 3, 6}) {
+        SCOPED_TRACE(channels);
+        Open(channels, 4800);
+        EXPECT_EQ(Script("CompTest.setHvComp('Amplify'); CompTest.setParameter(0, -6.0206);"
+                         "console.log(CompTest.run()); CompTest.setHvComp('Foo');"),
+                  Lines{"true"});
+        const auto after = Channels();
+        ASSERT_EQ(after.size(), size_t(channels));
+        for (int c = 0; c < channels; ++c)
+            for (size_t i = 0; i < 4800; i += 7)
+                ASSERT_NEAR(after[size_t(c)][i], before_[size_t(c)][i] * 0.5f, 1e-6) << c << " " << i;
+    }
 }
 
 TEST_F(DSPTestRun, NamesPickTheComponentExactly)

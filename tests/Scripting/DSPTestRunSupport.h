@@ -1,6 +1,6 @@
 #pragma once
 // The fixture of the DSP test objects' suites: a WAV file the test writes, opened as the active
-// waveform document, its samples read before and after a run, and scripts run with everything
+// waveform document (or another beside it), its samples read before and after a run, and scripts run with everything
 // published (as hvhost --script-all).
 
 #include <sndfile.h>
@@ -18,6 +18,7 @@
 #include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioSourceSequence.h"
 
 namespace dsptestrun {
@@ -40,21 +41,31 @@ protected:
     /// Opens a 16-bit WAV of `value` as the active document.
     void Open(int channels, int64_t frames, const std::function<float(int64_t, int)>& value = Quiet, int rate = 48000)
     {
-        const std::string path = PathOf("run" + std::to_string(++opened_) + ".wav");
-        ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, rate, frames, value));
-        wave_ = boost::dynamic_pointer_cast<app::WaveDocument>(OpenOne(path));
+        wave_ = OpenWave(channels, frames, value, rate);
         ASSERT_TRUE(wave_);
-        ASSERT_TRUE(assettest::PumpUntil([this] { return !wave_->IsBusy() && hbe::AsyncQueueManager::IsIdle(); }));
         app::DocumentManager::Get().SetActiveDocument(wave_);
         before_ = Channels();
+    }
+    /// Opens another such file, not made active; null when it does not open.
+    boost::intrusive_ptr<app::WaveDocument> OpenWave(int channels, int64_t frames,
+                                                     const std::function<float(int64_t, int)>& value, int rate)
+    {
+        const std::string path = PathOf("run" + std::to_string(++opened_) + ".wav");
+        if (!mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, rate, frames, value))
+            return nullptr;
+        auto wave = boost::dynamic_pointer_cast<app::WaveDocument>(OpenOne(path));
+        if (!wave || !assettest::PumpUntil([&] { return !wave->IsBusy() && hbe::AsyncQueueManager::IsIdle(); }))
+            return nullptr;
+        return wave;
     }
     boost::intrusive_ptr<hbe::AudioSourceSequence> Sequence() const
     {
         return wave_->GetWaveAsset()->GetAudioSourceSequence(false);
     }
-    std::vector<std::vector<float>> Channels() const
+    std::vector<std::vector<float>> Channels() const { return ChannelsOf(*wave_); }
+    static std::vector<std::vector<float>> ChannelsOf(const app::WaveDocument& wave)
     {
-        const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = Sequence();
+        const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = wave.GetWaveAsset()->GetAudioSourceSequence(false);
         std::vector<std::vector<float>> channels;
         for (int c = 0; c < sequence->GetChannelCount(); ++c)
             channels.push_back(wavetest::Samples(*sequence, c));

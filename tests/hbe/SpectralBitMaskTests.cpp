@@ -66,3 +66,36 @@ TEST(SpectralBitMask, OverlappingKeepsTheCellsInsideBothBandsAndTheOtherMask)
 }
 
 } // namespace
+
+namespace {
+
+// The form a drawer fills in place: (columns, rows), cleared, row after row; its settings copied.
+TEST(SpectralBitMask, TheDrawersFormIsRowAfterRowOfWeights)
+{
+    const boost::intrusive_ptr<spectral::BitMask> mask(new spectral::BitMask(5, 3));
+    ASSERT_EQ(mask->GetColumnCount(), 5);
+    ASSERT_EQ(mask->GetRowCount(), 3);
+    mask->Clear();
+    uint8_t* cells = mask->GetMask();
+    ASSERT_TRUE(cells);
+    cells[2 * 5 + 4] = 9; // cell (4, 2)
+    EXPECT_TRUE(mask->Get(4, 2));
+    EXPECT_FALSE(mask->Get(2, 4));
+    mask->Set(1, 0, true);
+    EXPECT_EQ(cells[1], 255);
+    mask->SetLogMode(2);
+    mask->SetStrength(0.5);
+    mask->SetFlags(4);
+    const auto copy = spectral::BitMask::CreateByCopy(mask);
+    EXPECT_EQ(copy->GetMask()[14], 9);
+    EXPECT_EQ(copy->GetLogMode(), 2u);
+    EXPECT_EQ(copy->GetStrength(), 0.5);
+    EXPECT_EQ(copy->GetFlags(), 4u);
+    mask->Clear();
+    EXPECT_TRUE(mask->IsEmpty());
+    // A grid too large has no cells rather than an allocation past the limit.
+    const boost::intrusive_ptr<spectral::BitMask> huge(new spectral::BitMask(4294967295u, 4294967295u));
+    EXPECT_FALSE(huge->GetMask());
+}
+
+} // namespace

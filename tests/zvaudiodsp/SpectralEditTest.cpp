@@ -393,6 +393,66 @@ TEST_F(TwoTones, TheRegionsContentMixedIntoSilenceIsTheRegionsContent)
     EXPECT_LT(ErrorDb(sum, in[0], kStart, kEnd), -120.0);
 }
 
+// A stream fed in chunks of any size gives what a render of the range gives, the latency later,
+// its look-behind read from before the range; without an edit it is an exact delay.
+TEST_F(TwoTones, AStreamGivesTheRendersSamplesItsLatencyLater)
+{
+    const FrameEdit edit = RegionGainEdit(Band(2000, 10000), kRate, {0.0f, 1.0f});
+    const Channels rendered = Render(in, kRate, kStart, kLength, edit);
+    for (const int64_t chunk : {int64_t(1), int64_t(777), int64_t(10000), int64_t(65536)}) {
+        SCOPED_TRACE(chunk);
+        for (const bool withEdit : {true, false}) {
+            dsp::spectral::StftStream stream(kRate, 0, withEdit ? edit : FrameEdit{}, kStart);
+            ASSERT_TRUE(stream.IsValid());
+            ASSERT_EQ(stream.LookBehind(), 2048 - 512);
+            ASSERT_EQ(stream.Latency(), 2047);
+            const int64_t lag = stream.Latency();
+            ASSERT_TRUE(stream.PreRoll(in[0].data() + kStart - stream.LookBehind(), stream.LookBehind()));
+            std::vector<float> out(size_t(kLength + lag));
+            for (int64_t at = 0; at < kLength + lag; at += chunk) {
+                const int64_t n = std::min(chunk, kLength + lag - at);
+                ASSERT_TRUE(stream.Process(in[0].data() + kStart + at, out.data() + at, n));
+            }
+            EXPECT_FALSE(stream.PreRoll(in[0].data(), 1)) << "only before the first samples";
+            const std::vector<float>& expected = withEdit ? rendered[0] : in[0];
+            for (int64_t i = 0; i < kLength; ++i)
+                ASSERT_NEAR(out[size_t(i + lag)], expected[size_t(kStart + i)], withEdit ? 1e-6 : 0.0) << i;
+        }
+    }
+    EXPECT_FALSE(dsp::spectral::StftStream(0, 0, edit).IsValid());
+}
+
+// A soft cell applies its share of the edit: weight 128 of a removal keeps about half the tone.
+TEST_F(TwoTones, ACellsWeightIsItsShareOfTheEdit)
+{
+    const int32_t rows = 64;
+    const int64_t columns = kLength / 1024;
+    for (const uint8_t weight : {uint8_t(255), uint8_t(128), uint8_t(0)}) {
+        SCOPED_TRACE(int(weight));
+        CellRaster mask(columns, rows, 1024);
+        for (int64_t c = 0; c < columns; ++c)
+            for (int32_t r = 0; r < rows; ++r)
+                mask.SetWeight(c, r, weight);
+        EXPECT_EQ(mask.Get(0, 0), weight != 0);
+        EXPECT_EQ(mask.Cells()[5 * columns + 3], weight) << "row after row";
+        SpectralRegion region = Band(2000, 10000);
+        region.mask = &mask;
+        region.maskOrigin = kStart;
+        const Channels out = Render(in, kRate, kStart, kLength, RegionGainEdit(region, kRate, {0.0f, 1.0f}));
+        const int64_t midFrom = kStart + kLength / 4, midTo = kEnd - kLength / 4;
+        const double kept = Level(out[0], midFrom, midTo, 5000.0) / Level(in[0], midFrom, midTo, 5000.0);
+        EXPECT_NEAR(kept, 1.0 - weight / 255.0, 0.01);
+        EXPECT_NEAR(Change(out[0], 500.0, midFrom, midTo), 0.0, 0.1);
+    }
+    CellRaster raster(4, 3, 10);
+    raster.Set(2, 1, true);
+    EXPECT_EQ(raster.GetWeight(2, 1), 255);
+    raster.SetWeight(1, 2, 7);
+    EXPECT_TRUE(raster.Get(1, 2));
+    raster.Clear();
+    EXPECT_TRUE(raster.IsEmpty());
+}
+
 TEST(CellRaster, CellsColumnsAndBounds)
 {
     CellRaster raster(10, 7, 100);

@@ -64,15 +64,21 @@ bool AudioSourceSequence::GetSpectralAudioData(int64_t position, int64_t count, 
     const int64_t origin = position - margin;
     // The region over the whole span read: the window's own ends are no ends of the selection.
     const dsp::spectral::SpectralRegion within = region.Within(origin, span, origin);
-    const dsp::spectral::RegionCells cells(within, rate, dsp::spectral::StftFrameSize(rate));
-    // Each cell of the selection kept whole, every other cell removed: frames outside the time
-    // range keep nothing.
+    const int frameSize = dsp::spectral::StftFrameSize(rate);
+    const dsp::spectral::RegionCells cells(within, rate, frameSize);
+    // The time range, sample for sample, in positions of the span read: however short it is (a
+    // click), the frames reaching into it take the cells of its nearest column, and what they
+    // give outside it is cut off below.
+    const int64_t timeFrom = within.start, timeTo = within.start + within.length;
+    const int64_t half = frameSize / 2;
+    // Each cell of the selection kept by its weight, every other cell removed.
     const dsp::spectral::FrameEdit keepInside = dsp::spectral::GainEdit(
-        [&cells](int, int64_t centre, float* gains, int binCount) {
-            std::vector<uint8_t> member(size_t(std::max(binCount, cells.BinCount())));
-            cells.Cells(centre, member.data());
+        [&](int, int64_t centre, float* gains, int binCount) {
+            std::vector<uint8_t> member(size_t(std::max(binCount, cells.BinCount())), uint8_t(0));
+            if (timeTo > timeFrom && centre + half > timeFrom && centre - half < timeTo)
+                cells.Cells(std::clamp(centre, timeFrom, timeTo - 1), member.data());
             for (int k = 0; k < binCount; ++k)
-                gains[k] = float(member[size_t(k)]);
+                gains[k] = float(member[size_t(k)]) / 255.0f;
             return true;
         });
     dsp::spectral::StftSettings settings;
@@ -91,6 +97,10 @@ bool AudioSourceSequence::GetSpectralAudioData(int64_t position, int64_t count, 
     };
     if (!dsp::spectral::RenderStft(settings, keepInside, reader, sink))
         return false;
+    for (int c = 0; c < channels; ++c)
+        for (int64_t i = 0; i < count; ++i)
+            if (margin + i < timeFrom || margin + i >= timeTo)
+                inside[c][i] = 0.0f;
     if (outside)
         for (int c = 0; c < channels; ++c)
             for (int64_t i = 0; i < count; ++i)

@@ -136,9 +136,10 @@ void MixPasteRenderOperation::RestrictCopiedAudio()
         a->Cells(frame.Centre(), inA);
         b->Cells(frame.Centre(), inB);
         std::complex<float>* x = frame.Bins();
+        // A soft cell keeps its share of both.
         for (int k = 0; k < bins; ++k)
-            if (!(inA[k] && inB[k]))
-                x[k] = 0.0f;
+            if (inA[k] != 255 || inB[k] != 255)
+                x[k] *= float(inA[k]) * float(inB[k]) / (255.0f * 255.0f);
     };
 
     detail::StreamTarget target;

@@ -218,9 +218,10 @@ public:
     /// length whose band lies inside 0 Hz to Nyquist without being all of it.
     bool HasValidSpectralSelection() const;
     /// Fills one buffer per channel of `inside` with the share of [position, position + count)
-    /// that lies inside the spectral selection (its time range, band and mask, inverted as the
-    /// sequence says), and of `outside` (null: not wanted) with the rest: the two add up to the
-    /// audio. Without a valid selection nothing is inside. Positions before 0 and past the end
+    /// that lies inside the spectral selection (its time range sample for sample, however short,
+    /// its band and its mask's weights, inverted as the sequence says), and of `outside` (null:
+    /// not wanted) with the rest: the two add up to the audio. Without a valid selection nothing
+    /// is inside. Positions before 0 and past the end
     /// read as silence. False for a bad argument.
     bool GetSpectralAudioData(int64_t position, int64_t count, float* const* inside, float* const* outside) const;
     /// The frame size, window and overlap the sequence's spectral views are described by; kept and

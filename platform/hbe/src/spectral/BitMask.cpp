@@ -1,12 +1,18 @@
 #include "hbe/spectral/BitMask.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace hbe::spectral {
 
 BitMask::BitMask(dsp::spectral::CellRaster raster) : raster_(std::move(raster)) {}
+
+BitMask::BitMask(unsigned int columns, unsigned int rows)
+    : raster_(int64_t(columns), rows > unsigned(INT32_MAX) ? 0 : int32_t(rows), kDefaultSamplesPerColumn)
+{
+}
 
 boost::intrusive_ptr<BitMask> BitMask::Create(int64_t columns, int32_t rows, int64_t samplesPerColumn)
 {
@@ -20,7 +26,11 @@ boost::intrusive_ptr<BitMask> BitMask::CreateByCopy(const boost::intrusive_ptr<B
 {
     if (!mask)
         return nullptr;
-    return new BitMask(mask->raster_);
+    boost::intrusive_ptr<BitMask> copy(new BitMask(mask->raster_));
+    copy->logMode_ = mask->logMode_;
+    copy->strength_ = mask->strength_;
+    copy->flags_ = mask->flags_;
+    return copy;
 }
 
 void BitMask::Overlapping(float low1, float high1, float low2, float high2, const boost::intrusive_ptr<BitMask>& other)

@@ -11,27 +11,21 @@ CellRaster::CellRaster(int64_t columns, int32_t rows, int64_t samplesPerColumn)
     columns_ = columns;
     rows_ = rows;
     samplesPerColumn_ = samplesPerColumn;
-    words_.assign(size_t((columns * rows + 63) / 64), 0);
+    cells_.assign(size_t(columns * rows), 0);
 }
 
-bool CellRaster::Get(int64_t column, int32_t row) const
+uint8_t CellRaster::GetWeight(int64_t column, int32_t row) const
 {
     if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
-        return false;
-    const int64_t bit = column * rows_ + row;
-    return (words_[size_t(bit / 64)] >> (bit % 64)) & 1u;
+        return 0;
+    return cells_[size_t(int64_t(row) * columns_ + column)];
 }
 
-void CellRaster::Set(int64_t column, int32_t row, bool on)
+void CellRaster::SetWeight(int64_t column, int32_t row, uint8_t weight)
 {
     if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
         return;
-    const int64_t bit = column * rows_ + row;
-    const uint64_t mask = uint64_t(1) << (bit % 64);
-    if (on)
-        words_[size_t(bit / 64)] |= mask;
-    else
-        words_[size_t(bit / 64)] &= ~mask;
+    cells_[size_t(int64_t(row) * columns_ + column)] = weight;
 }
 
 void CellRaster::Fill(int64_t firstColumn, int64_t endColumn, int32_t firstRow, int32_t endRow, bool on)
@@ -40,14 +34,19 @@ void CellRaster::Fill(int64_t firstColumn, int64_t endColumn, int32_t firstRow, 
     endColumn = std::min(endColumn, columns_);
     firstRow = std::max(firstRow, 0);
     endRow = std::min(endRow, rows_);
-    for (int64_t c = firstColumn; c < endColumn; ++c)
-        for (int32_t r = firstRow; r < endRow; ++r)
-            Set(c, r, on);
+    if (firstColumn >= endColumn)
+        return;
+    for (int32_t r = firstRow; r < endRow; ++r) {
+        uint8_t* row = cells_.data() + int64_t(r) * columns_;
+        std::fill(row + firstColumn, row + endColumn, on ? kFull : uint8_t(0));
+    }
 }
+
+void CellRaster::Clear() { std::fill(cells_.begin(), cells_.end(), uint8_t(0)); }
 
 bool CellRaster::IsEmpty() const
 {
-    return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
+    return std::all_of(cells_.begin(), cells_.end(), [](uint8_t w) { return w == 0; });
 }
 
 int64_t CellRaster::ColumnAt(int64_t offset) const

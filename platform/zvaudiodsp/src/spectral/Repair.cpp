@@ -359,7 +359,11 @@ bool RepairInFrames(const RepairSettings& s, const SourceReader& reader, const R
             const double length = std::abs(direction);
             // Where the two sides' phases cancel, the nearer side's holds.
             direction = length < 1e-6 ? std::polar(1.0, u < 0.5 ? fromBefore : fromAfter) : direction / length;
-            spectrum[k] = std::complex<float>(direction * magnitude);
+            const std::complex<float> repaired(direction * magnitude);
+            // A soft cell takes its share of the repair.
+            spectrum[k] = member[k] == CellRaster::kFull
+                              ? repaired
+                              : spectrum[k] + (repaired - spectrum[k]) * (float(member[k]) / 255.0f);
         }
     };
 

@@ -63,15 +63,15 @@ bool RegionCells::Cells(int64_t centre, uint8_t* member) const
     bool any = false;
     if (!mask_) {
         for (size_t k = 0; k < bins; ++k) {
-            member[k] = uint8_t(inBand_[k] ^ uint8_t(inverse_));
+            member[k] = (inBand_[k] != 0) != inverse_ ? CellRaster::kFull : uint8_t(0);
             any = any || member[k];
         }
         return any;
     }
     const int64_t column = mask_->ColumnAt(centre - maskOrigin_);
     for (size_t k = 0; k < bins; ++k) {
-        const bool selected = inBand_[k] && column >= 0 && mask_->Get(column, rowOfBin_[k]);
-        member[k] = uint8_t(selected != inverse_);
+        const uint8_t weight = inBand_[k] && column >= 0 ? mask_->GetWeight(column, rowOfBin_[k]) : uint8_t(0);
+        member[k] = inverse_ ? uint8_t(CellRaster::kFull - weight) : weight;
         any = any || member[k];
     }
     return any;
@@ -130,8 +130,11 @@ FrameEdit RegionGainEdit(const SpectralRegion& region, int sampleRate, RegionGai
         auto* member = reinterpret_cast<uint8_t*>(frame.Scratch());
         cells->Cells(frame.Centre(), member);
         std::complex<float>* b = frame.Bins();
+        // A cell's weight is its share of the region's gain.
+        const float step = (gains.inside - gains.outside) / 255.0f;
         for (int k = 0; k < bins; ++k)
-            b[k] *= member[k] ? gains.inside : gains.outside;
+            b[k] *= member[k] == 0 ? gains.outside
+                                   : (member[k] == CellRaster::kFull ? gains.inside : gains.outside + step * float(member[k]));
     };
 }
 

@@ -369,4 +369,102 @@ bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const Sourc
     return !failed && emitNext == taskCount;
 }
 
+// --- the stream
+
+struct StftStream::State {
+    int size = 0;
+    int hop = 0;
+    int channel = 0;
+    int sampleRate = 0;
+    int64_t gridStart = 0;
+    FrameEdit edit;
+    std::unique_ptr<Windows> windows;
+    std::unique_ptr<fft::RealFft> fft;
+    std::vector<float> scratch;
+    bool started = false;
+    int64_t framesDone = 0;
+    std::vector<float> input; // from the start of the next frame to compute
+    std::vector<float> carry; // the overlap the frames done leave from there
+    std::vector<float> ready; // finished output not handed out yet
+    Piece piece;
+};
+
+StftStream::StftStream(int sampleRate, int channel, FrameEdit edit, int64_t first) : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.size = StftFrameSize(sampleRate);
+    if (s.size == 0)
+        return;
+    s.hop = StftHop(s.size);
+    s.channel = channel;
+    s.sampleRate = sampleRate;
+    s.gridStart = first - s.size + s.hop;
+    s.edit = std::move(edit);
+    if (s.edit) {
+        s.windows = std::make_unique<Windows>(s.size);
+        s.fft = std::make_unique<fft::RealFft>(s.size);
+        s.scratch.resize(size_t(s.size / 2 + 1));
+        s.carry.assign(size_t(s.size - s.hop), 0.0f);
+    }
+    // The look-behind starts as silence; the output before it is silence too.
+    s.input.assign(size_t(s.size - s.hop), 0.0f);
+    s.ready.assign(size_t(s.hop - 1), 0.0f);
+}
+
+StftStream::~StftStream() = default;
+
+bool StftStream::IsValid() const { return state_->size > 0; }
+int StftStream::LookBehind() const { return state_->size - state_->hop; }
+int StftStream::Latency() const { return state_->size > 0 ? state_->size - 1 : 0; }
+
+bool StftStream::PreRoll(const float* samples, int64_t count)
+{
+    State& s = *state_;
+    if (s.size == 0 || s.started || count < 0 || (count > 0 && !samples))
+        return false;
+    const int64_t used = std::min<int64_t>(count, int64_t(s.input.size()));
+    std::copy(samples + (count - used), samples + count, s.input.end() - used);
+    return true;
+}
+
+bool StftStream::Process(const float* in, float* out, int64_t count)
+{
+    State& s = *state_;
+    if (s.size == 0 || count < 0 || (count > 0 && (!in || !out)))
+        return false;
+    s.started = true;
+    s.input.insert(s.input.end(), in, in + count);
+    if (!s.edit) {
+        // Nothing to change: the input itself, delayed.
+        s.ready.insert(s.ready.end(), s.input.begin(), s.input.end());
+        s.input.clear();
+    } else if (int64_t(s.input.size()) >= s.size) {
+        // Every frame the input now covers, as one piece.
+        const int overlap = s.size - s.hop;
+        Piece& piece = s.piece;
+        piece.channel = s.channel;
+        piece.firstFrame = s.framesDone;
+        piece.frames = (int64_t(s.input.size()) - s.size) / s.hop + 1;
+        const size_t span = size_t((piece.frames - 1) * s.hop + s.size);
+        piece.input.assign(s.input.begin(), s.input.begin() + std::ptrdiff_t(span));
+        piece.output.resize(size_t(piece.frames * s.hop + overlap));
+        StftPieceRunner runner{s.size, s.windows.get(), s.fft.get()};
+        runner.Run(piece, s.gridStart, s.hop, s.sampleRate, s.edit, s.scratch.data());
+        float* o = piece.output.data();
+        for (int k = 0; k < overlap; ++k)
+            o[k] += s.carry[size_t(k)];
+        const size_t finished = size_t(piece.frames * s.hop);
+        s.ready.insert(s.ready.end(), o, o + finished);
+        std::copy(o + finished, o + finished + size_t(overlap), s.carry.begin());
+        s.input.erase(s.input.begin(), s.input.begin() + std::ptrdiff_t(finished));
+        s.framesDone += piece.frames;
+    }
+    // The latency keeps at least `count` samples finished.
+    const std::ptrdiff_t available = std::min<std::ptrdiff_t>(std::ptrdiff_t(s.ready.size()), std::ptrdiff_t(count));
+    std::copy(s.ready.begin(), s.ready.begin() + available, out);
+    std::fill(out + available, out + count, 0.0f);
+    s.ready.erase(s.ready.begin(), s.ready.begin() + available);
+    return true;
+}
+
 } // namespace dsp::spectral

@@ -41,8 +41,9 @@ public:
     int BinCount() const { return int(inBand_.size()); }
     /// Whether a frame centred on `centre` belongs to the region's time range.
     bool InTime(int64_t centre) const { return centre >= start_ && centre < end_; }
-    /// member[k] = 1 for the bins of the frame centred on `centre` in the region, 0 for the others
-    /// (all 0 outside the time range); false when no bin is.
+    /// member[k] = the share of the region (0 to 255, the mask's weight; 255 for a band) of bin k of
+    /// the frame centred on `centre`, 0 outside it (all 0 outside the time range); inverted, 255
+    /// less that. False when no bin has a share.
     bool Cells(int64_t centre, uint8_t* member) const;
     /// Without a mask: the region's bins are [first, end) (or all the others when inverted).
     bool IsBand() const { return mask_ == nullptr; }

@@ -13,6 +13,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "zvaudiodsp/ParallelFor.h"
 
@@ -94,5 +95,37 @@ struct StftSettings {
 /// the sink may then have received part of the range.
 bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const SourceReader& reader,
                 const RenderSink& sink, const ScanControl& control = {});
+
+/// One channel rendered through `edit` as its samples arrive, on the frames RenderStft lays for a
+/// range starting at `first`: a stream whose first processed sample is `first` gives, sample for
+/// sample, what RenderStft gives for a range from there. The frames reaching before `first` read
+/// the look-behind (PreRoll, silence where none was given); the output lags the input by
+/// Latency() samples, so a caller that wants positions up to p feeds Latency() samples past p.
+/// Without an edit the stream is an exact delay. Memory is a frame and the largest count given.
+class StftStream {
+public:
+    StftStream(int sampleRate, int channel, FrameEdit edit, int64_t first = 0);
+    ~StftStream();
+    StftStream(const StftStream&) = delete;
+    StftStream& operator=(const StftStream&) = delete;
+
+    /// False for a rate StftFrameSize refuses; such a stream processes nothing.
+    bool IsValid() const;
+    /// The samples before `first` the first frames read: a frame less a hop.
+    int LookBehind() const;
+    /// Output sample j is the rendered sample of position first + j - Latency() (silence before
+    /// the look-behind): a frame less one sample.
+    int Latency() const;
+    /// Before the first Process: the samples that precede `first`, the last LookBehind() of them
+    /// used. False after Process.
+    bool PreRoll(const float* samples, int64_t count);
+    /// Takes `count` samples following those given before and writes `count` output samples.
+    /// False, writing nothing, for an invalid stream or a negative count.
+    bool Process(const float* in, float* out, int64_t count);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace dsp::spectral

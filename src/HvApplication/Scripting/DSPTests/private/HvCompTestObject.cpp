@@ -5,6 +5,7 @@
 
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Application/UIThreadCalls.h"
+#include "Scripting/DSPTests/private/ComponentLayout.h"
 #include "Scripting/DSPTests/private/TestWriteBack.h"
 #include "hbe/AudioHvComp.h"
 #include "hbe/AudioSourceSequence.h"
@@ -21,10 +22,9 @@ HV_REGISTER_SCRIPT_CLASS(hsc::dom::HvCompTestObject);
 
 namespace hsc::dom {
 
-namespace {
+namespace dsptests {
 
-/// The layout the effect is configured with: stereo and 5.1 by their labels, other counts unlabelled.
-zvmediatypes::AudioChannelLayout LayoutFor(int channels)
+zvmediatypes::AudioChannelLayout ComponentLayout(int channels)
 {
     if (channels == 2)
         return {zvmediatypes::kAudioChannel_Left, zvmediatypes::kAudioChannel_Right};
@@ -35,7 +35,7 @@ zvmediatypes::AudioChannelLayout LayoutFor(int channels)
     return zvmediatypes::AudioChannelLayout(size_t(std::max(channels, 0)), zvmediatypes::kAudioChannel_Unknown);
 }
 
-} // namespace
+} // namespace dsptests
 
 HvCompTestObject::HvCompTestObject() : zvscripting::ScriptObject(GetClassname()) {}
 
@@ -104,7 +104,7 @@ bool HvCompTestObject::Run()
     const std::optional<dsptests::WriteBackTarget> target = dsptests::FindTarget();
     if (!target)
         return false;
-    const zvmediatypes::AudioChannelLayout layout = LayoutFor(target->channels);
+    const zvmediatypes::AudioChannelLayout layout = dsptests::ComponentLayout(target->channels);
     component_->RequestIOConfiguration({layout}, {layout});
     component_->SetSampleRate(float(target->sampleRate));
     const int32_t block = hbe::perf::GetSequenceRendererBlockSize();

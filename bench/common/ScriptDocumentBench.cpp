@@ -1,0 +1,68 @@
+#include "common/ScriptDocumentBench.h"
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "Document/DocumentManager.h"
+#include "MediaTestFiles.h"
+#include "Scripting/Application/ScriptClassRegistration.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "zvscripting/ScriptingLifecycle.h"
+#include "zvscriptingVS/ScriptEngine.h"
+
+namespace hvbench {
+
+ScriptDocumentBench::ScriptDocumentBench() = default;
+ScriptDocumentBench::~ScriptDocumentBench() = default;
+
+bool ScriptDocumentBench::Start(const std::string& name, double seconds, int channels, int rate,
+                                const std::function<float(int64_t, int)>& source)
+{
+    if (!run_.Start(name, {}))
+        return false;
+    side_.path = run_.File("in.wav");
+    side_.frames = int64_t(std::llround(seconds * rate));
+    if (!mediatest::WriteSoundFile(side_.path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate, side_.frames, source) ||
+        !OpenSide(side_, false, std::chrono::seconds(600))) {
+        std::fprintf(stderr, "cannot write or open %s\n", side_.path.c_str());
+        run_.Stop();
+        return false;
+    }
+    zvscripting::InitializeScripting();
+    hsc::dom::InitializeScriptClasses();
+    scripting_ = true;
+    app::DocumentManager::Get().AddDocuments({side_.document});
+    app::DocumentManager::Get().SetActiveDocument(side_.document);
+    side_.sequence->CopyAllBlocksInTimeRange(original_, 0, side_.frames);
+    return true;
+}
+
+void ScriptDocumentBench::Restore() { side_.sequence->ReplaceAudio(0, side_.sequence->GetDuration(), original_); }
+
+bool ScriptDocumentBench::RunScript(const std::string& source, const std::string& fileName)
+{
+    zvscripting::vellscript::ScriptRunRequest request;
+    request.source = source;
+    request.fileName = fileName;
+    request.settings.ignoreExclusion = true;
+    request.settings.timeLimit = std::chrono::minutes(30);
+    request.print = [](const std::string&) {};
+    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return zvscripting::vellscript::RunScript(request).succeeded;
+}
+
+void ScriptDocumentBench::Stop()
+{
+    if (scripting_)
+        hsc::dom::TerminateScriptClasses();
+    scripting_ = false;
+    original_.clear();
+    run_.CloseDocuments({&side_});
+    run_.Stop();
+}
+
+} // namespace hvbench

@@ -1,0 +1,51 @@
+#pragma once
+// What the benchmarks of the DSP test objects share: a generated source written as a float WAV
+// file and opened as the active waveform document with the script classes up, the source's audio
+// put back in the document before each turn, and a script run with everything published (as
+// hvhost --script-all).
+//
+// Use:
+//     hvbench::ScriptDocumentBench bench;
+//     if (!bench.Start("hv-script-dsp-bench", seconds, 2, 48000, &Source))
+//         return 2;
+//     ... each turn: bench.Restore(); hvbench::ScriptDocumentBench::RunScript("...", "run.js") ...
+//     bench.Stop();
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/DocumentBenchRun.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+
+namespace hvbench {
+
+class ScriptDocumentBench {
+public:
+    ScriptDocumentBench();
+    ~ScriptDocumentBench();
+    /// Makes the run (DocumentBenchRun), writes `seconds` of `source` as "in.wav" in its folder,
+    /// opens it as the active document and brings the script classes up. False, with a message
+    /// on stderr, when a step fails; then everything is taken down again.
+    bool Start(const std::string& name, double seconds, int channels, int rate,
+               const std::function<float(int64_t, int)>& source);
+    /// The source's audio in place of the document's.
+    void Restore();
+    /// Runs the script with everything published; false when it fails (its error on stderr).
+    static bool RunScript(const std::string& source, const std::string& fileName);
+    /// Takes down the script classes, the document and the run.
+    void Stop();
+
+    const std::string& Input() const { return side_.path; }
+    std::string File(const std::string& name) const { return run_.File(name); }
+    int64_t Frames() const { return side_.frames; }
+    const hbe::AudioSourceSequence& Sequence() const { return *side_.sequence; }
+
+private:
+    DocumentBenchRun run_;
+    DocumentSide side_;
+    hbe::AudioSelection original_;
+    bool scripting_ = false;
+};
+
+} // namespace hvbench
