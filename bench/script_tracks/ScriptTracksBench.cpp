@@ -2,7 +2,8 @@
 // engine binding (zvscripting::vellscript::RunScript, its own heap and thread, the module's classes
 // published) that reads `audioTracks[i].name` for every track of a 200-track session (199 clip
 // tracks and the master), 100 times:
-// each index read and each name read hops to the main thread, which pumps while the script waits.
+// each index read hops to the main thread, which pumps while the script waits, and each name read
+// looks at the track where the script runs (the main thread parked for it).
 // The other side runs the same loop in a plain heap of the same engine over a Duktape array of the
 // same names. The sides alternate; the goal is the script within 20 times the plain time.
 //

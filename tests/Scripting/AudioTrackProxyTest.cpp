@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "SessionScriptTestSupport.h"
 #include "Scripting/Multitrack/AudioTrackProxy.h"
 #include "Undo/MultiUndoer.h"
@@ -68,6 +72,31 @@ TEST_F(AudioTracks, AGoneTrackAnswersNeutralValuesAndInvalidatesTheProxy)
     EXPECT_EQ(Entries(session_), entries);
     EXPECT_FALSE(Write(other, "outputTrack", Object(Track(bus_))));
     EXPECT_TRUE(Call(other, "outputTrack").IsNull());
+}
+
+// The track's own settings are read where the script runs, while the main thread is parked: a
+// read from another thread is answered though the main thread does not pump meanwhile.
+TEST_F(AudioTracks, SettingsAreReadWithoutTheMainThread)
+{
+    first_->SetName(u"Lead");
+    first_->SetMute(true);
+    first_->SetHeight(77);
+    const ScriptObjectPtr track = Track(first_);
+    std::vector<std::string> reads;
+    std::thread reader([&] {
+        for (const char* item : {"name", "mute", "solo", "collapsed", "height", "automationMode"}) {
+            try {
+                const Value value = Call(track, item);
+                reads.push_back(value.GetKind() == Value::Kind::String ? zvcore::UTF16to8(value.GetString())
+                                : value.GetKind() == Value::Kind::Bool ? (value.GetBool() ? "true" : "false")
+                                                                       : std::to_string(int(value.GetNumber())));
+            } catch (const zvscripting::ScriptException&) {
+                reads.push_back(std::string(item) + " waited for the main thread");
+            }
+        }
+    });
+    reader.join();
+    EXPECT_EQ(reads, (std::vector<std::string>{"Lead", "true", "false", "false", "77", "1"}));
 }
 
 TEST_F(AudioTracks, AutomationModesAreTheScriptsNumbers)

@@ -277,6 +277,31 @@ TEST(AudioTrackGroup, VisibleAndRealIndexesSkipHiddenTracks)
     EXPECT_EQ(*group->AudioClipTrackBegin(), tracks[0]);
 }
 
+// The buses in group order, never the master (a bus too) nor a clip track, through insertions,
+// moves and removals.
+TEST(AudioTrackGroup, ListsItsBusesInGroupOrderWithoutTheMaster)
+{
+    auto sequence = MakeSession();
+    auto group = sequence->GetAudioTrackGroup();
+    using Buses = std::vector<boost::intrusive_ptr<BusTrack>>;
+    const auto buses = [&] { return Buses(group->BusTrackBegin(), group->BusTrackEnd()); };
+    EXPECT_EQ(group->GetNumBusTracks(), 0);
+    EXPECT_TRUE(buses().empty());
+    auto a = BusTrack::Create(Stereo(), u"A");
+    auto b = BusTrack::Create(Stereo(), u"B");
+    auto t1 = AudioClipTrack::Create(Stereo(), u"T1");
+    ASSERT_TRUE(sequence->InsertBusTrack(a, 99, true));
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(t1, 1, true));
+    ASSERT_TRUE(sequence->InsertBusTrack(b, 1, true));
+    EXPECT_EQ(buses(), (Buses{b, a}));
+    EXPECT_EQ(group->GetNumBusTracks(), 2);
+    ASSERT_TRUE(sequence->MoveAudioTrack(b, group->GetNumTracks() - 2));
+    EXPECT_EQ(buses(), (Buses{a, b}));
+    ASSERT_TRUE(sequence->RemoveAudioTrack(a->GetIndex()));
+    EXPECT_EQ(buses(), (Buses{b}));
+    EXPECT_EQ(group->GetNumAudioClipTracks(), 1);
+}
+
 TEST(MultitrackSequence, TrackIdsAreUniqueAndRoutingNeverLoops)
 {
     auto sequence = MakeSession();

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,30 @@ TEST(TonewiseModes, ModeDescriptorsGiveTheMixType)
         EXPECT_NE(tonewise::GetClipTypeNameKey(t), nullptr);
     EXPECT_EQ(tonewise::GetClipTypeNameKey(7), nullptr);
     EXPECT_EQ(tonewise::GetClipTypeNameKey(-1), nullptr);
+}
+
+// The modes a script sees: their identifiers in byte order, which are valid (the unknown mode is
+// not), and their display names through the localizer (each key's default text here).
+TEST(TonewiseModes, ModeIdentifiersValidityAndDisplayNames)
+{
+    tonewise::ModeDescriptorCache& cache = tonewise::ModeDescriptorCache::Get();
+    cache.UseDefaultDescriptors();
+    const std::set<std::string> modes = cache.GetAdjustmentsModes();
+    EXPECT_EQ(modes, (std::set<std::string>{"mode_ambience", "mode_backgroundmusic", "mode_dialogue", "mode_music",
+                                            "mode_other", "mode_sfx"}));
+    for (const std::string& mode : modes)
+        EXPECT_TRUE(cache.IsValidMode(mode)) << mode;
+    const std::string refusedModes[] = {tonewise::kAdjustmentsModeUnknown, "not_set", "", "MODE_DIALOGUE"};
+    for (const std::string& refused : refusedModes)
+        EXPECT_FALSE(cache.IsValidMode(refused)) << refused;
+    EXPECT_EQ(cache.GetAdjustmentsModeDisplayNameFromModeId("mode_dialogue"), u"Dialogue");
+    EXPECT_EQ(cache.GetAdjustmentsModeDisplayNameFromModeId("mode_backgroundmusic"), u"Background Music");
+    EXPECT_EQ(cache.GetAdjustmentsModeDisplayNameFromModeId("nope"), u"");
+    // A list naming no mode leaves none.
+    cache.SetDescriptors(tonewise::AdjustmentsModeDescriptors{});
+    EXPECT_TRUE(cache.GetAdjustmentsModes().empty());
+    EXPECT_FALSE(cache.IsValidMode("mode_dialogue"));
+    cache.UseDefaultDescriptors();
 }
 
 TEST(TonewiseParams, FixedTablesFitTheirSections)

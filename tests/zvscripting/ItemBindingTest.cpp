@@ -295,6 +295,40 @@ TEST(ScriptItems, MainThreadItemRunsOnTheMainThread)
     EXPECT_TRUE(result.GetBool());
 }
 
+TEST(ScriptItems, APropertyReadOnTheScriptingThreadWritesOnTheMainThread)
+{
+    zvcore::threads::RegisterMainThread();
+    auto counter = NewCounter();
+    const ScriptItemDefinitionBase& item = ItemOf("TestCounter", "placeNote");
+    EXPECT_TRUE(item.GetFlags().HasAny(kItemFlag_MainThread));
+    // The read is answered on the calling thread: nobody pumps the main thread meanwhile.
+    const Arguments none;
+    Value read;
+    std::thread reader([&] {
+        try {
+            item.Invoke(&none, &read, counter.get());
+        } catch (const ScriptException&) {
+            // A read that waited for the main thread gives up: `read` stays undefined.
+        }
+    });
+    reader.join();
+    ASSERT_EQ(read.GetKind(), Value::Kind::Bool);
+    EXPECT_FALSE(read.GetBool());
+    // The write waits for the main thread, which pumps here.
+    const Arguments value = Args({Value(true)});
+    Value wrote;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        item.InvokeSet(&value, &wrote, counter.get());
+        done = true;
+    });
+    EXPECT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return done.load(); },
+                                                                 std::chrono::seconds(30)));
+    writer.join();
+    EXPECT_TRUE(wrote.GetBool());
+    EXPECT_TRUE(counter->WroteOnMainThread());
+}
+
 TEST(ScriptItems, ConstantsAndSubObjects)
 {
     auto counter = NewCounter();

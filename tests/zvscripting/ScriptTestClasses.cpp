@@ -46,6 +46,9 @@ void Counter::DefineObject()
     items.Method("fail", &Counter::Fail, kAccess_ScriptingThread, "Raises a script error");
     items.Method("failOther", &Counter::FailOther, kAccess_ScriptingThread, "Raises another exception");
     items.Property("onMainThread", &Counter::OnMainThread, kAccess_MainThread, "Whether it ran on the main thread");
+    items.Property("placeNote", &Counter::OnMainThread, &Counter::SetPlaceNote, kAccess_MainThreadChange,
+                   "Where its read and write ran")
+        .ReadOnScriptingThread();
     items.Property("secret", &Counter::GetSecret, kAccess_ScriptingThread | kItem_Excluded, "An excluded item");
     items.Constant("LIMIT", 100, 0, "A constant");
     items.Method("keep", &Counter::Keep, kAccess_ScriptingThread, "Keep a property list",
@@ -84,6 +87,12 @@ bool Counter::Fail() { throw ScriptException("the counter refused"); }
 bool Counter::FailOther() { throw std::runtime_error("something else"); }
 
 bool Counter::OnMainThread() const { return zvcore::threads::CurrentThreadIsRegisteredMainThread(); }
+
+bool Counter::SetPlaceNote(bool)
+{
+    wroteOnMainThread_ = zvcore::threads::CurrentThreadIsRegisteredMainThread();
+    return true;
+}
 
 const std::string TestEvent::kChanged = "TestEvent.Changed";
 

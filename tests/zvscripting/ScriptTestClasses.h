@@ -18,7 +18,9 @@ namespace scripttest {
 
 /// "TestCounter": `new TestCounter()`, value (read-write, refuses negatives), twice (read-only),
 /// add(a, b), takeInt/takeUnsigned/takeFloat (echo), fail() and failOther() (a script error, another
-/// exception), onMainThread (a main-thread item: whether it ran there), secret (excluded), echo(s).
+/// exception), onMainThread (a main-thread item: whether it ran there), placeNote (a main-thread
+/// property read on the scripting thread: the read answers whether it ran on the main thread, the
+/// write keeps whether it did), secret (excluded), echo(s).
 class Counter : public zvscripting::ScriptObject {
 public:
     Counter();
@@ -37,6 +39,9 @@ public:
     bool Fail();
     bool FailOther();
     bool OnMainThread() const;
+    bool SetPlaceNote(bool);
+    /// Whether the last write of placeNote ran on the main thread.
+    bool WroteOnMainThread() const { return wroteOnMainThread_; }
     int GetSecret() const { return 42; }
     /// Keeps a property list the script made; Invalidate marks the counter invalid.
     bool Keep(const zvscripting::ScriptObjectPtr& list);
@@ -49,6 +54,7 @@ private:
     int value_ = 0;
     zvscripting::ScriptObjectPtr kept_;
     mutable std::atomic<int> calls_{0};
+    std::atomic<bool> wroteOnMainThread_{false};
 };
 
 class Session;

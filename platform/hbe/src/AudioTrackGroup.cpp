@@ -26,33 +26,55 @@ AudioTrackGroup::AudioTrackGroup(MultitrackSequence* sequence, const boost::intr
 
 AudioTrackGroup::~AudioTrackGroup() = default;
 
-void AudioTrackGroup::UpdateClipTracks() const
+void AudioTrackGroup::UpdateKindLists() const
 {
-    if (!clipTracksDirty_)
+    if (!kindListsDirty_)
         return;
     clipTracks_.clear();
-    for (auto it = TrackBegin(); it != TrackEnd(); ++it)
+    buses_.clear();
+    for (auto it = TrackBegin(); it != TrackEnd(); ++it) {
         if (auto* clipTrack = dynamic_cast<AudioClipTrack*>(it->get()))
             clipTracks_.emplace_back(clipTrack);
-    clipTracksDirty_ = false;
+        else if (auto* bus = dynamic_cast<BusTrack*>(it->get()); bus && !dynamic_cast<MasterTrack*>(bus))
+            buses_.emplace_back(bus);
+    }
+    kindListsDirty_ = false;
 }
 
 AudioTrackGroup::ConstAudioClipTrackIterator AudioTrackGroup::AudioClipTrackBegin() const
 {
-    UpdateClipTracks();
+    UpdateKindLists();
     return clipTracks_.begin();
 }
 
 AudioTrackGroup::ConstAudioClipTrackIterator AudioTrackGroup::AudioClipTrackEnd() const
 {
-    UpdateClipTracks();
+    UpdateKindLists();
     return clipTracks_.end();
 }
 
 int AudioTrackGroup::GetNumAudioClipTracks() const
 {
-    UpdateClipTracks();
+    UpdateKindLists();
     return int(clipTracks_.size());
+}
+
+AudioTrackGroup::ConstBusTrackIterator AudioTrackGroup::BusTrackBegin() const
+{
+    UpdateKindLists();
+    return buses_.begin();
+}
+
+AudioTrackGroup::ConstBusTrackIterator AudioTrackGroup::BusTrackEnd() const
+{
+    UpdateKindLists();
+    return buses_.end();
+}
+
+int AudioTrackGroup::GetNumBusTracks() const
+{
+    UpdateKindLists();
+    return int(buses_.size());
 }
 
 boost::intrusive_ptr<AudioTrack> AudioTrackGroup::GetAudioTrackAtIndex(int index) const
@@ -75,7 +97,7 @@ bool AudioTrackGroup::Insert(const boost::intrusive_ptr<AudioTrack>& track, int 
         Contains(master_.get()))
         track->outputTrack_ = master_->GetID();
     track->placed_ = true;
-    clipTracksDirty_ = true;
+    kindListsDirty_ = true;
     return true;
 }
 
@@ -83,7 +105,7 @@ bool AudioTrackGroup::Remove(const boost::intrusive_ptr<AudioTrack>& track)
 {
     if (!track || track == master_ || track == metronome_ || !RemoveTrack(track))
         return false;
-    clipTracksDirty_ = true;
+    kindListsDirty_ = true;
     return true;
 }
 
@@ -91,7 +113,7 @@ bool AudioTrackGroup::Move(const boost::intrusive_ptr<AudioTrack>& track, int in
 {
     if (!MoveTrack(track, index))
         return false;
-    clipTracksDirty_ = true;
+    kindListsDirty_ = true;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Internal.h"
 #include "tonewise/TonewiseConstants.h"
+#include "zvcore/config/Localizer.h"
 
 namespace tonewise {
 
@@ -47,6 +48,23 @@ const AdjustmentsModeDescriptor* ModeDescriptorCache::FindDescriptor(const std::
         if (descriptor.GetModeID() == mode)
             return &descriptor;
     return nullptr;
+}
+
+std::set<std::string> ModeDescriptorCache::GetAdjustmentsModes() const
+{
+    std::set<std::string> modes;
+    for (const AdjustmentsModeDescriptor& descriptor : GetDescriptors())
+        modes.insert(descriptor.GetModeID());
+    return modes;
+}
+
+bool ModeDescriptorCache::IsValidMode(const std::string& mode) const { return FindDescriptor(mode) != nullptr; }
+
+zvcore::UTF16String ModeDescriptorCache::GetAdjustmentsModeDisplayNameFromModeId(const std::string& mode) const
+{
+    const AdjustmentsModeDescriptor* descriptor = FindDescriptor(mode);
+    return descriptor ? zvcore::config::Localizer::Get()->GetLocalizedString(descriptor->GetDisplayNameKey().c_str())
+                      : zvcore::UTF16String();
 }
 
 bool ModeDescriptorCache::GetClipTypeFromAdjustmentsMode(const std::string& mode, ClipType& type) const

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "zvcore/debug/Assert.h"
 
 namespace zvcore::threads {
@@ -73,9 +75,12 @@ struct MainThreadQueue::Impl {
 
     // The listeners to tell of a post, taken before the call is published: once it is, the
     // thread pumping the queue may run it and destroy the queue before the poster returns.
-    std::vector<std::shared_ptr<std::function<void()>>> PostListeners()
+    // Mostly one listener (a script run's) or none: held in place, a post allocates nothing for it.
+    using LiveListeners = boost::container::small_vector<std::shared_ptr<std::function<void()>>, 2>;
+
+    LiveListeners PostListeners()
     {
-        std::vector<std::shared_ptr<std::function<void()>>> live;
+        LiveListeners live;
         if (!hasPostListeners.load(std::memory_order_acquire))
             return live;
         std::lock_guard<std::mutex> lock(listenersMutex);

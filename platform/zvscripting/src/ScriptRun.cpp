@@ -46,37 +46,68 @@ struct WorkQueue {
 // the scripting thread has given it away, and the scripting thread takes it back only once the
 // main thread is between calls. Shared with the queue's post listener, which a posting thread may
 // still be calling after the run has ended.
-// Each change is made under the lock and told through Changed(); the flags and the count of changes
-// are atomic so that a thread about to sleep can first spin briefly on them without the lock.
+// The state moves by compare-and-swap, so a hand-over takes no lock: each side spins briefly on
+// the count of changes and sleeps on the condition only when the other side is slow to answer; a
+// change takes the lock to wake a sleeper only when one is there.
 struct Turn {
+    enum State : int {
+        kScriptHolds, // the scripting thread runs; the main thread is parked
+        kGivenAway,   // the scripting thread waits; the main thread may run calls
+        kMainRunning, // the main thread runs calls; the scripting thread waits for their end
+        kFinished,    // the body has ended
+    };
+
+    std::atomic<int> state{kScriptHolds};
+    std::atomic<uint64_t> changes{0};
+    std::atomic<int> sleepers{0};
     std::mutex mutex;
     std::condition_variable changed;
-    std::atomic<bool> scriptHolds{true};
-    std::atomic<bool> mainRunning{false};
-    std::atomic<bool> finished{false};
-    std::atomic<uint64_t> changes{0};
+    // Where the scripting thread waits, for the main thread's spin.
+    zvcore::threads::SpinPeer scriptingThread;
 
-    // Called with the lock held.
-    void Changed()
+    // Moves the state from `from` to `to`; false (and `from` the state found) when it was not
+    // `from`. A move is told like any change.
+    bool Move(int& from, int to)
     {
-        changes.fetch_add(1, std::memory_order_release);
-        changed.notify_all();
+        if (!state.compare_exchange_strong(from, to))
+            return false;
+        Changed();
+        return true;
     }
 
-    // Waits (the lock held on entry and on return) for the next change or `until`; spins briefly
-    // first without the lock, since the other thread mostly answers within microseconds.
-    void WaitForChange(std::unique_lock<std::mutex>& lock,
+    void Set(int to)
+    {
+        state.store(to);
+        Changed();
+    }
+
+    // Tells a waiting side that something changed (the state, or a post to the main thread).
+    void Changed()
+    {
+        changes.fetch_add(1);
+        // A sleeper counted itself before it looked at `changes` under the lock: it either sees
+        // this change there or is woken here.
+        if (sleepers.load() != 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            changed.notify_all();
+        }
+    }
+
+    // Waits for a change after `seen` (read before the state that made the caller wait) or
+    // until `until`; `peer` is the thread whose change is awaited.
+    void WaitForChange(uint64_t seen, const zvcore::threads::SpinPeer& peer,
                        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max())
     {
-        const uint64_t seen = changes.load(std::memory_order_acquire);
-        lock.unlock();
-        zvcore::threads::SpinUntil([&] { return changes.load(std::memory_order_acquire) != seen; });
-        lock.lock();
-        auto changedSince = [&] { return changes.load(std::memory_order_relaxed) != seen; };
+        if (zvcore::threads::SpinUntil([&] { return changes.load(std::memory_order_acquire) != seen; }, &peer))
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        sleepers.fetch_add(1);
+        auto changedSince = [&] { return changes.load() != seen; };
         if (until == std::chrono::steady_clock::time_point::max())
             changed.wait(lock, changedSince);
         else
             changed.wait_until(lock, until, changedSince);
+        sleepers.fetch_sub(1);
     }
 };
 
@@ -95,20 +126,21 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
 
     time_point BeginWait() override
     {
-        std::lock_guard<std::mutex> lock(turn->mutex);
-        turn->scriptHolds = false;
-        turn->Changed();
+        turn->scriptingThread.Note();
+        turn->Set(Turn::kGivenAway);
         return run.GetDeadline();
     }
 
     void EndWait(bool cutShort) override
     {
-        {
-            zvcore::threads::SpinUntil([this] { return !turn->mainRunning.load(); });
-            std::unique_lock<std::mutex> lock(turn->mutex);
-            while (turn->mainRunning)
-                turn->WaitForChange(lock);
-            turn->scriptHolds = true;
+        // Taken back once the main thread is between calls.
+        for (;;) {
+            int found = Turn::kGivenAway;
+            if (turn->Move(found, Turn::kScriptHolds) || found != Turn::kMainRunning)
+                break;
+            const uint64_t seen = turn->changes.load();
+            if (turn->state.load() == Turn::kMainRunning)
+                turn->WaitForChange(seen, zvcore::threads::MainThreadSpinPeer());
         }
         if (cutShort)
             throw ScriptException(kScriptException_TimeLimit);
@@ -131,9 +163,7 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
         }
         zvcore::threads::SetThreadBlockingHook(nullptr);
         tScriptingRun = nullptr;
-        std::lock_guard<std::mutex> lock(turn->mutex);
-        turn->finished = true;
-        turn->Changed();
+        turn->Set(Turn::kFinished);
     }
 
     // The main thread's side: parked while the script holds the turn, pumping while it waits.
@@ -141,32 +171,36 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
     {
         zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
         std::shared_ptr<Turn> shared = turn;
-        std::shared_ptr<void> listening = queue.OnPost([shared] {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->Changed();
-        });
-        std::unique_lock<std::mutex> lock(turn->mutex);
-        while (!turn->finished) {
-            if (turn->scriptHolds) {
-                turn->WaitForChange(lock);
+        std::shared_ptr<void> listening = queue.OnPost([shared] { shared->Changed(); });
+        zvcore::threads::SpinPeer& here = zvcore::threads::MainThreadSpinPeer();
+        for (;;) {
+            here.Note();
+            // Read before the state and the queue, so a change after either ends the wait below.
+            const uint64_t seen = turn->changes.load();
+            const int state = turn->state.load();
+            if (state == Turn::kFinished)
+                return;
+            if (state != Turn::kGivenAway) {
+                turn->WaitForChange(seen, turn->scriptingThread);
                 continue;
             }
             zvcore::threads::Clock::time_point due;
             const bool waiting = queue.NextDueTime(due);
             const zvcore::threads::Clock::time_point now = queue.Now();
             if (waiting && due <= now) {
-                turn->mainRunning = true;
-                lock.unlock();
-                queue.RunUntilIdle();
-                lock.lock();
-                turn->mainRunning = false;
-                turn->Changed();
+                // The scripting thread may have taken the turn back meanwhile.
+                int found = Turn::kGivenAway;
+                if (turn->Move(found, Turn::kMainRunning)) {
+                    queue.RunUntilIdle();
+                    found = Turn::kMainRunning;
+                    turn->Move(found, Turn::kGivenAway);
+                }
                 continue;
             }
             auto wake = std::chrono::steady_clock::now() + kIdleLook;
             if (waiting && !queue.GetClock()->IsManual() && due - now < kIdleLook)
                 wake = std::chrono::steady_clock::now() + (due - now);
-            turn->WaitForChange(lock, wake);
+            turn->WaitForChange(seen, turn->scriptingThread, wake);
         }
     }
 };

@@ -475,7 +475,8 @@ void Binding::Attach(duk_idx_t index, ScriptObjectBase* object, bool identity)
     attached_[value] = object;
     duk_push_pointer(ctx_, object);
     duk_put_prop_literal(ctx_, index, HV_KEY_OBJECT);
-    duk_push_c_function(ctx_, &FinalizerTrampoline, 1);
+    // One finalizer serves every wrapper (the stash keeps it).
+    duk_push_heapptr(ctx_, finalizer_);
     duk_set_finalizer(ctx_, index);
     if (identity)
         wrappers_[object] = value;
@@ -736,6 +737,9 @@ void Binding::Setup()
     duk_put_prop_literal(ctx_, -2, "get");
     proxyHandler_ = duk_get_heapptr(ctx_, -1);
     duk_put_prop_literal(ctx_, -2, DUK_HIDDEN_SYMBOL("handler"));
+    duk_push_c_function(ctx_, &FinalizerTrampoline, 1);
+    finalizer_ = duk_get_heapptr(ctx_, -1);
+    duk_put_prop_literal(ctx_, -2, DUK_HIDDEN_SYMBOL("finalizer"));
     duk_pop(ctx_);
 
     PublishClasses();

@@ -97,6 +97,8 @@ private:
     std::unordered_map<void*, ScriptObjectBase*> attached_;
     std::unordered_map<const definition::ScriptObjectDefinitionBase*, void*> prototypes_;
     void* proxyHandler_ = nullptr;
+    // The finalizer every wrapper shares (kept in the stash).
+    void* finalizer_ = nullptr;
 };
 
 } // namespace zvscripting::vs

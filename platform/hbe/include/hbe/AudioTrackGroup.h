@@ -20,6 +20,8 @@ class AudioTrackGroup : public TrackGroup {
 public:
     using AudioClipTrackList = std::vector<boost::intrusive_ptr<AudioClipTrack>>;
     using ConstAudioClipTrackIterator = AudioClipTrackList::const_iterator;
+    using BusTrackList = std::vector<boost::intrusive_ptr<BusTrack>>;
+    using ConstBusTrackIterator = BusTrackList::const_iterator;
 
     /// Never null in a sequence's group.
     boost::intrusive_ptr<MasterTrack> GetMasterTrack() const { return master_; }
@@ -29,6 +31,10 @@ public:
     ConstAudioClipTrackIterator AudioClipTrackBegin() const;
     ConstAudioClipTrackIterator AudioClipTrackEnd() const;
     int GetNumAudioClipTracks() const;
+    /// The buses in group order; the master, a bus as well, is not among them.
+    ConstBusTrackIterator BusTrackBegin() const;
+    ConstBusTrackIterator BusTrackEnd() const;
+    int GetNumBusTracks() const;
 
     /// Null outside the group (every track here is an audio track).
     boost::intrusive_ptr<AudioTrack> GetAudioTrackAtIndex(int index) const;
@@ -84,13 +90,15 @@ private:
     bool FixIDs() { return FixDuplicateIDs(); }
     // The tracks `track` feeds directly (its output and unbypassed sends).
     void Destinations(const AudioTrack& track, std::vector<AudioTrack*>& out) const;
-    void ClipTracksChanged() { clipTracksDirty_ = true; }
-    void UpdateClipTracks() const;
+    void ClipTracksChanged() { kindListsDirty_ = true; }
+    // The lists of clip tracks and buses, made again after the tracks changed.
+    void UpdateKindLists() const;
 
     boost::intrusive_ptr<MasterTrack> master_;
     boost::intrusive_ptr<MetronomeTrack> metronome_;
-    mutable bool clipTracksDirty_ = true;
+    mutable bool kindListsDirty_ = true;
     mutable AudioClipTrackList clipTracks_;
+    mutable BusTrackList buses_;
 };
 
 } // namespace hbe

@@ -4,10 +4,12 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tonewise/ClipType.h"
+#include "zvcore/UTF16String.h"
 #include "zvcore/proplist/PropList.h"
 
 namespace tonewise {
@@ -59,6 +61,12 @@ public:
     const AdjustmentsModeDescriptors& GetDescriptors() const;
     /// Null for an unknown mode (kAdjustmentsModeUnknown has no descriptor).
     const AdjustmentsModeDescriptor* FindDescriptor(const std::string& mode) const;
+    /// The identifiers of the modes, in byte order.
+    std::set<std::string> GetAdjustmentsModes() const;
+    /// True for a mode with a descriptor (so not kAdjustmentsModeUnknown).
+    bool IsValidMode(const std::string& mode) const;
+    /// The mode's display name through the installed localizer; empty for an unknown mode.
+    zvcore::UTF16String GetAdjustmentsModeDisplayNameFromModeId(const std::string& mode) const;
     /// The mix type of a mode; kAdjustmentsModeUnknown is type 0. False, leaving `type` alone, for a
     /// mode the library does not know.
     bool GetClipTypeFromAdjustmentsMode(const std::string& mode, ClipType& type) const;

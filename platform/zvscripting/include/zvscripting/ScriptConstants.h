@@ -7,7 +7,8 @@
 //   it reads directly and reaches the model for changes through a runner (UIThreadCalls.h) or a
 //   gate; kAccess_MainThreadRead (0x100000), kAccess_MainThread (0x200000) and
 //   kAccess_MainThreadChange (0x400000) run the whole call on the main thread (the library sets
-//   kItemFlag_MainThread for them), waiting at most kSynchronousTimeoutMs for it to start.
+//   kItemFlag_MainThread for them), waiting at most kSynchronousTimeoutMs for it to start; a
+//   property marked ReadOnScriptingThread (ScriptItems.h) reads on the scripting thread instead.
 //   exclusion word: kItem_Excluded (0x4000) publishes the item only while
 //   GetIgnoreDOMExcludeFlag() is true (hvhost --script-all).
 

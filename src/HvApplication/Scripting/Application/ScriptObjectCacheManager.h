@@ -31,6 +31,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -119,6 +120,17 @@ public:
 private:
     ScriptObjectCacheManager();
 
+    /// The cache of a kind kept per document: the registry's cache under KeyOf(kind, document),
+    /// found again through an index by kind and document, so a lookup builds no key text.
+    template <class C>
+    boost::intrusive_ptr<C> CacheOfDocument(int kind, const Guid& document)
+    {
+        boost::intrusive_ptr<ScriptObjectCacheBase>& held = byDocument_[{kind, document}];
+        if (!held)
+            held = GetCache<C>(KeyOf(kind, document));
+        return boost::intrusive_ptr<C>(dynamic_cast<C*>(held.get()));
+    }
+
     /// The cache under `key` when one was made; null otherwise (nothing made).
     template <class C>
     boost::intrusive_ptr<C> FindCache(const zvcore::UTF16String& key) const
@@ -142,6 +154,9 @@ private:
     void OnClipMoved(const Guid& document, const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves);
 
     std::map<zvcore::UTF16String, boost::intrusive_ptr<ScriptObjectCacheBase>> registry_;
+    /// The registry's caches of kinds 2, 3, 5 and 8 by kind and document (the registry never
+    /// drops a cache, so the index stays true).
+    std::map<std::pair<int, Guid>, boost::intrusive_ptr<ScriptObjectCacheBase>> byDocument_;
     bool proxiesIgnoreExclusion_ = false;
     boost::signals2::scoped_connection documentsAdded_;
     boost::signals2::scoped_connection documentsRemoved_;

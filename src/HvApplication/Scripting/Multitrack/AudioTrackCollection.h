@@ -29,6 +29,7 @@ class MultitrackDocument;
 
 namespace hbe {
 class AudioTrack;
+class AudioTrackGroup;
 }
 
 namespace hsc::dom {
@@ -90,6 +91,8 @@ protected:
                                                                 int trackType) const;
 
 private:
+    /// The number of the group's tracks this collection holds.
+    int CountIn(const hbe::AudioTrackGroup& group) const;
     /// The track's cached object, or null for no track.
     zvscripting::ScriptObjectPtr CachedTrack(int trackID) const;
 

@@ -8,9 +8,9 @@
 // Only the rename is undoable (posted on the session's undoer). The other setters change the
 // track directly and mark the session dirty, so its changes are asked for when it closes.
 //
-// Threads: `name`, `mute`, `solo`, `collapsed`, `height` and `automationMode` run on the main
-// thread (their access word); the rest on the scripting thread while the main thread is parked,
-// `outputTrack`'s setter sending its change to the main thread.
+// Threads: the writes of `name`, `mute`, `solo`, `collapsed`, `height` and `automationMode` run on
+// the main thread (their access word); their reads, and the rest, on the scripting thread while
+// the main thread is parked, `outputTrack`'s setter sending its change to the main thread.
 
 #include <boost/intrusive_ptr.hpp>
 

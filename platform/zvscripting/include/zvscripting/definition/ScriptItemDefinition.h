@@ -56,6 +56,11 @@ public:
     bool IsWritable() const { return flags_.HasAny(kItemKind_ReadWrite); }
     bool IsIndex() const { return flags_.HasAny(kItemKind_Index) && name_ == ".index"; }
     bool IsExcluded() const { return flags_.HasAny(kItem_Excluded); }
+    /// A main-thread property whose read is a plain look at the model: the read runs on the
+    /// calling thread (the scripting thread, while the main thread is parked for it), the write
+    /// still on the main thread. Set by the builder's ItemRef::ReadOnScriptingThread.
+    bool ReadsOnCallingThread() const { return readsOnCallingThread_; }
+    void SetReadsOnCallingThread() { readsOnCallingThread_ = true; }
 
     /// Reads, calls or constructs. Does nothing (and writes nothing) when the target is not of the
     /// item's class or the item has nothing to call.
@@ -77,6 +82,7 @@ private:
     std::string help_;
     std::string remarks_;
     bool hasRemarks_;
+    bool readsOnCallingThread_ = false;
 };
 
 using ItemPtr = boost::intrusive_ptr<ScriptItemDefinitionBase>;
@@ -96,20 +102,21 @@ public:
 
     void Invoke(const Arguments* arguments, Value* result, ScriptObjectBase* target) const override
     {
-        Run(call_, arguments, result, target);
+        Run(call_, !ReadsOnCallingThread(), arguments, result, target);
     }
     void InvokeSet(const Arguments* arguments, Value* result, ScriptObjectBase* target) const override
     {
-        Run(set_, arguments, result, target);
+        Run(set_, true, arguments, result, target);
     }
 
 private:
-    void Run(const Function& function, const Arguments* arguments, Value* result, ScriptObjectBase* target) const
+    void Run(const Function& function, bool mayHop, const Arguments* arguments, Value* result,
+             ScriptObjectBase* target) const
     {
         T* object = dynamic_cast<T*>(target);
         if (!object || function.empty())
             return;
-        if (!GetFlags().HasAny(kItemFlag_MainThread)) {
+        if (!mayHop || !GetFlags().HasAny(kItemFlag_MainThread)) {
             function(arguments, result, object);
             return;
         }

@@ -24,6 +24,8 @@
 // Members may be const, may belong to a base class of T, and may return void (the script sees
 // undefined). Each builder returns the new item (null when not declared), whose remarks can follow:
 //     items.Property(...).Remarks("The undo stack...");
+// and, for a main-thread property whose getter only reads, its read kept on the scripting thread:
+//     items.Property("name", ..., kAccess_MainThreadChange, "...").ReadOnScriptingThread();
 //
 // When T's definition is not the one being filled (a builder outside DefineObject, or the class of
 // another definition), nothing is declared. Declared twice, the later item of a name stands.
@@ -55,6 +57,15 @@ public:
     {
         if (item_)
             item_->SetRemarks(remarks);
+        return *this;
+    }
+    /// For a property with a main-thread access word whose getter only looks at the model: the
+    /// read runs on the scripting thread, which may look while the main thread is parked for it,
+    /// so it costs no hop; the write still runs on the main thread.
+    ItemRef& ReadOnScriptingThread()
+    {
+        if (item_)
+            item_->SetReadsOnCallingThread();
         return *this;
     }
     ScriptItemDefinitionBase* Get() const { return item_; }

@@ -3,7 +3,8 @@
 // thread. While a script runs, the main thread is parked and pumps its queue only while the
 // scripting thread waits (in one of the calls below, a gate, or for events), so one thread at a
 // time touches the model and scripting-thread reads need no lock. Changes go to the main thread:
-//   - an item with a main-thread access word runs whole there (the library does it);
+//   - an item with a main-thread access word runs whole there (the library does it), but for the
+//     read of a property marked ReadOnScriptingThread, a plain look on the scripting thread;
 //   - a member declared with kAccess_ScriptingThread hops step by step through an executor
 //     (CallFunctionOnUIThread_Syncronous, or the runners of the module's UIThreadCalls.h);
 //   - long work holds the scripting thread on a zvcore::threads::Gate its completion opens.

@@ -101,6 +101,7 @@ ScriptObjectCacheManager::~ScriptObjectCacheManager()
         for (boost::signals2::connection& connection : connections)
             connection.disconnect();
     modelConnections_.clear();
+    byDocument_.clear();
     std::map<zvcore::UTF16String, boost::intrusive_ptr<ScriptObjectCacheBase>> released;
     released.swap(registry_);
 }
@@ -147,19 +148,19 @@ boost::intrusive_ptr<ScriptObjectCacheManager::GuidCache> ScriptObjectCacheManag
 boost::intrusive_ptr<ScriptObjectCacheManager::AudioTrackCache>
 ScriptObjectCacheManager::GetAudioTrackCache(const Guid& document)
 {
-    return GetCache<AudioTrackCache>(KeyOf(kCacheKind_AudioTrack, document));
+    return CacheOfDocument<AudioTrackCache>(kCacheKind_AudioTrack, document);
 }
 
 boost::intrusive_ptr<ScriptObjectCacheManager::AudioClipCache>
 ScriptObjectCacheManager::GetAudioClipCache(const Guid& document)
 {
-    return GetCache<AudioClipCache>(KeyOf(kCacheKind_AudioClip, document));
+    return CacheOfDocument<AudioClipCache>(kCacheKind_AudioClip, document);
 }
 
 boost::intrusive_ptr<ScriptObjectCacheManager::EffectSlotCache>
 ScriptObjectCacheManager::GetWaveDocumentEffectSlotCache(const Guid& document)
 {
-    return GetCache<EffectSlotCache>(KeyOf(kCacheKind_WaveDocumentEffectSlot, document));
+    return CacheOfDocument<EffectSlotCache>(kCacheKind_WaveDocumentEffectSlot, document);
 }
 
 boost::intrusive_ptr<ScriptObjectCacheManager::EffectSlotCache>
@@ -177,7 +178,7 @@ ScriptObjectCacheManager::GetClipEffectSlotCache(const Guid& document, const Gui
 boost::intrusive_ptr<ScriptObjectCacheManager::RackEffectCache>
 ScriptObjectCacheManager::GetWaveDocumentRackEffectCache(const Guid& document)
 {
-    return GetCache<RackEffectCache>(KeyOf(kCacheKind_WaveDocumentRackEffect, document));
+    return CacheOfDocument<RackEffectCache>(kCacheKind_WaveDocumentRackEffect, document);
 }
 
 boost::intrusive_ptr<ScriptObjectCacheManager::RackEffectCache>

@@ -35,24 +35,18 @@ bool HoldsClipTracks(int type) { return type == Track::kTrackType_Clip || type =
 bool HoldsBuses(int type) { return type == Track::kTrackType_Bus || type == Track::kTrackType_Unknown; }
 bool HoldsMaster(int type) { return type == Track::kTrackType_Master || type == Track::kTrackType_Unknown; }
 
-/// A bus of the group (the master, a bus too, is not one here), in group order.
-bool IsPlainBus(const boost::intrusive_ptr<hbe::Track>& track)
+/// A bus of the group; the master, a bus too, is not one here.
+bool IsPlainBus(const TrackPtr& track)
 {
     return dynamic_cast<const hbe::BusTrack*>(track.get()) && !dynamic_cast<const hbe::MasterTrack*>(track.get());
 }
 
-int CountBuses(const hbe::AudioTrackGroup& group)
-{
-    return int(std::count_if(group.TrackBegin(), group.TrackEnd(), IsPlainBus));
-}
-
-/// The bus at the index among the group's buses; null past the last.
+/// The bus at the index among the group's buses; null outside them.
 TrackPtr BusAt(const hbe::AudioTrackGroup& group, int index)
 {
-    for (auto it = group.TrackBegin(); it != group.TrackEnd(); ++it)
-        if (IsPlainBus(*it) && index-- == 0)
-            return boost::static_pointer_cast<hbe::AudioTrack>(*it);
-    return nullptr;
+    if (index < 0 || index >= group.GetNumBusTracks())
+        return nullptr;
+    return *std::next(group.BusTrackBegin(), index);
 }
 
 } // namespace
@@ -113,15 +107,18 @@ void AudioTrackProxyCollection::Initialize(zvcore::utility::Guid documentID, int
 int AudioTrackProxyCollection::GetLength() const
 {
     const boost::intrusive_ptr<hbe::AudioTrackGroup> group = utility::GetAudioTrackGroup(documentID_);
-    if (!group)
-        return 0;
+    return group ? CountIn(*group) : 0;
+}
+
+int AudioTrackProxyCollection::CountIn(const hbe::AudioTrackGroup& group) const
+{
     int length = 0;
     if (HoldsClipTracks(trackType_))
-        length += group->GetNumAudioClipTracks();
+        length += group.GetNumAudioClipTracks();
     if (HoldsMaster(trackType_))
         length += 1;
     if (HoldsBuses(trackType_))
-        length += CountBuses(*group);
+        length += group.GetNumBusTracks();
     return length;
 }
 
@@ -143,16 +140,17 @@ zvscripting::ScriptObjectPtr AudioTrackProxyCollection::GetByIndex(int index) co
 
 TrackPtr AudioTrackProxyCollection::GetByIndex_UIThread(int index) const
 {
-    // The tracks may have changed since the caller's check.
-    const int length = GetLength();
-    if (index < 0 || index >= length)
-        return nullptr;
+    // The tracks may have changed since the caller's check, so the index is checked again against
+    // the group as it is now.
     const boost::intrusive_ptr<hbe::AudioTrackGroup> group = utility::GetAudioTrackGroup(documentID_);
-    if (!group)
+    if (!group || index < 0)
         return nullptr;
     const int clipTracks = group->GetNumAudioClipTracks();
     if (HoldsClipTracks(trackType_) && index < clipTracks)
         return *std::next(group->AudioClipTrackBegin(), index);
+    const int length = CountIn(*group);
+    if (index >= length)
+        return nullptr;
     if (HoldsMaster(trackType_) && index == length - 1)
         return group->GetMasterTrack();
     if (trackType_ == Track::kTrackType_Unknown)
@@ -182,8 +180,8 @@ int AudioTrackProxyCollection::GetByName_UIThread(const zvcore::UTF16String& nam
             if ((*it)->GetName() == name)
                 return (*it)->GetID();
     if (HoldsBuses(trackType_))
-        for (auto it = group->TrackBegin(); it != group->TrackEnd(); ++it)
-            if (IsPlainBus(*it) && (*it)->GetName() == name)
+        for (auto it = group->BusTrackBegin(); it != group->BusTrackEnd(); ++it)
+            if ((*it)->GetName() == name)
                 return (*it)->GetID();
     return -1;
 }

@@ -72,21 +72,29 @@ void AudioTrackProxy::DefineObject()
     const unsigned int scriptExcluded = kAccess_ScriptingThread | kItem_Excluded;
 
     items.Ancestor(&T::GetAncestor);
+    // The track's own settings are read where the script runs (the main thread is parked for it);
+    // their changes go to the main thread.
     items.Property("name", PropertyType<Text>(), ParameterType<Text>(""), &T::GetName, &T::SetName, change,
-                   "Get the name of this track.", nullptr);
+                   "Get the name of this track.", nullptr)
+        .ReadOnScriptingThread();
     items.Property("mute", PropertyType<bool>(), ParameterType<bool>(""), &T::GetMute, &T::SetMute, changeExcluded,
-                   "True if this track is muted", nullptr);
+                   "True if this track is muted", nullptr)
+        .ReadOnScriptingThread();
     items.Property("solo", PropertyType<bool>(), ParameterType<bool>(""), &T::GetSolo, &T::SetSolo, changeExcluded,
-                   "True if this track is soloed", nullptr);
+                   "True if this track is soloed", nullptr)
+        .ReadOnScriptingThread();
     items.Property("collapsed", PropertyType<bool>(), ParameterType<bool>(""), &T::GetMinimize, &T::SetMinimize,
-                   changeExcluded, "True if this track is collapsed on the UI", nullptr);
+                   changeExcluded, "True if this track is collapsed on the UI", nullptr)
+        .ReadOnScriptingThread();
     items.Property("height", PropertyType<int>(), ParameterType<int>(""), &T::GetHeight, &T::SetHeight, changeExcluded,
-                   "Height of this track in pixels", nullptr);
+                   "Height of this track in pixels", nullptr)
+        .ReadOnScriptingThread();
     items.Property("automationMode", PropertyType<int>(), ParameterType<int>(""), &T::GetAutomationMode,
                    &T::SetAutomationMode, changeExcluded,
                    "Automation mode which can be either of AUTOMATIONMODE_OFF, AUTOMATIONMODE_READ, "
                    "AUTOMATIONMODE_WRITE, AUTOMATIONMODE_LATCH or AUTOMATIONMODE_TOUCH",
-                   nullptr);
+                   nullptr)
+        .ReadOnScriptingThread();
     items.Property("type", &T::GetType, script,
                    "Type of the track. The value is one of AUDIOTRACKTYPE_CLIP, AUDIOTRACKTYPE_BUS, "
                    "AUDIOTRACKTYPE_MASTER or AUDIOTRACKTYPE_UNKOWN",

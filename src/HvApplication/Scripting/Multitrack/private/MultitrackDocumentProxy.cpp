@@ -107,8 +107,11 @@ MultitrackDocumentProxy::GetMultitrackDocumentSharedPtr(bool throwIfMissing) con
 boost::intrusive_ptr<hbe::AudioTrack> MultitrackDocumentProxy::GetAudioTrack(const zvcore::utility::Guid& id,
                                                                              int trackID)
 {
-    GetMultitrackDocumentSharedPtr(id);
-    return utility::GetAudioTrack(id, trackID);
+    // One lookup of the session serves the raise and the track.
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence =
+        GetMultitrackDocumentSharedPtr(id)->GetMultitrackSequence();
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence ? sequence->GetAudioTrackGroup() : nullptr;
+    return group ? group->GetAudioTrackFromID(trackID) : nullptr;
 }
 
 bool MultitrackDocumentProxy::Connect(boost::intrusive_ptr<app::Document> document)
