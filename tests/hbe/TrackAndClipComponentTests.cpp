@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "hbe/AudioMuteComp.h"
 #include "hbe/AudioOutputComp.h"
 #include "hbe/AudioSourceSequence.h"
+#include "AudioTestSignals.h"
 #include "hbe/ElasticStretchEffectParameters.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/PropertyList.h"
@@ -415,6 +418,87 @@ TEST(ClipComponents, TheElasticValuesOfAClipsStretchSettings)
 }
 
 } // namespace
+
+TEST(ClipProperties, TheClipTellsItsListenersOfItsListsSettledChangesAndACopyOfItsOwn)
+{
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 100, 0, Stereo(), nullptr);
+    clip->GetPropertyList()->SetNestedProperty("Before", "a", 1);
+    clip->GetPropertyList()->NotifyPropertyChanged(false, "Before", {"a"}); // nobody listens yet
+    const auto copy = clip->Clone(true);
+    std::vector<std::string> heard, heardByCopy;
+    const boost::signals2::scoped_connection listener = clip->GetClipPropertyChangedSignal().connect(
+        [&](boost::intrusive_ptr<hbe::Clip> changed, const zvcore::utility::ImmutableString& key, const std::set<std::string>&) {
+            EXPECT_EQ(changed, clip);
+            heard.push_back(key.c_str());
+        });
+    const boost::signals2::scoped_connection copyListener = copy->GetClipPropertyChangedSignal().connect(
+        [&](boost::intrusive_ptr<hbe::Clip>, const zvcore::utility::ImmutableString& key, const std::set<std::string>&) {
+            heardByCopy.push_back(key.c_str());
+        });
+    int heardByList = 0;
+    const boost::signals2::scoped_connection listListener = clip->GetPropertyList()->GetPropertyChangedSignal().connect(
+        [&](hbe::PropertyList&, bool, const hbe::PropertyList::Key&, const hbe::PropertyList::PathSet&) { ++heardByList; });
+    clip->GetPropertyList()->SetNestedProperty("Gain", "a", 2);
+    clip->GetPropertyList()->NotifyPropertyChanged(false, "Gain", {"a"});
+    clip->GetPropertyList()->NotifyPropertyChanged(true, "Gain", {"a"}); // interim: the list's own listeners only
+    copy->GetPropertyList()->SetNestedProperty("Copy", "a", 3);
+    copy->GetPropertyList()->NotifyPropertyChanged(false, "Copy", {"a"});
+    EXPECT_EQ(heard, std::vector<std::string>{"Gain"});
+    EXPECT_EQ(heardByCopy, std::vector<std::string>{"Copy"});
+    EXPECT_EQ(heardByList, 2);
+    int before = 0;
+    EXPECT_TRUE(copy->GetPropertyList()->GetNestedProperty("Before", "a", before));
+    EXPECT_EQ(before, 1);
+}
+
+TEST(ClipSequences, AnEditOfASequenceTheClipPlaysStalesItsTrackUntilTheClipLetsTheSequenceGo)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    const auto source = hbetest::MakeSequence(2, 100);
+    const auto stretched = hbetest::MakeSequence(2, 100);
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 100, 0, Stereo(), source);
+    ASSERT_TRUE(track->AddClip(clip));
+    int heard = 0;
+    const boost::signals2::scoped_connection listener = source->GetAudioChangedSignal().connect(
+        [&](boost::intrusive_ptr<hbe::AudioSequence>, int64_t, int64_t, int64_t) { ++heard; });
+    const auto stales = [&track](const char* what, const std::function<void()>& edit) {
+        track->SetPreRenderDirtyState(false);
+        edit();
+        return track->GetPreRenderDirtyState() ? std::string(what) : std::string(what) + " left it fresh";
+    };
+    const auto add = [](const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence) {
+        return [sequence] { EXPECT_TRUE(sequence->AddAudio(hbetest::Constant({0, 1}, 10, 5, 1.0f), true)); };
+    };
+    EXPECT_EQ(stales("the true sequence's audio", add(source)), "the true sequence's audio");
+    EXPECT_EQ(heard, 1) << "the sequence's other listeners still hear it";
+    hbe::AudioFormat mono = hbe::AudioFormat::CreateDefaultAudioFormat(1, 48000);
+    EXPECT_EQ(stales("its format", [&] { EXPECT_TRUE(stretched->SetNewFormat(mono, hbetest::Constant({0}, 0, 10, 0.5f))); }),
+              "its format left it fresh")
+        << "a sequence the clip does not play";
+    clip->SetActiveAudioSourceSequence(stretched);
+    clip->SetProxyAudioSourceSequence(source); // twice the same sequence: one entry
+    EXPECT_EQ(stales("the active sequence's format",
+                     [&] { EXPECT_TRUE(stretched->SetNewFormat(Stereo(), hbetest::Constant({0, 1}, 0, 10, 0.5f))); }),
+              "the active sequence's format");
+    const auto copy = boost::static_pointer_cast<AudioSourceSequenceClip>(clip->Clone(true));
+    clip->SetProxyAudioSourceSequence(nullptr);
+    EXPECT_EQ(stales("the true sequence while the proxy went", add(source)), "the true sequence while the proxy went");
+
+    // Once the clip plays other audio, or is gone, the sequence's edits reach no track.
+    clip->SetActiveAudioSourceSequence(nullptr);
+    EXPECT_EQ(stales("the active sequence let go", add(stretched)), "the active sequence let go left it fresh");
+    clip->SetTrueAudioSourceSequence(stretched);
+    EXPECT_EQ(stales("the true sequence replaced", add(source)), "the true sequence replaced left it fresh");
+    EXPECT_EQ(stales("the new true sequence", add(stretched)), "the new true sequence");
+    ASSERT_TRUE(track->RemoveClip(clip));
+    clip.reset();
+    EXPECT_EQ(stales("the clip gone", add(stretched)), "the clip gone left it fresh");
+    // The copy, on no track, follows its own sequences and outlives its original.
+    EXPECT_TRUE(source->AddAudio(hbetest::Constant({0, 1}, 0, 5, 1.0f), true));
+    EXPECT_EQ(copy->GetTrueAudioSourceSequence(), source);
+}
 
 TEST(ClipSequences, ATrueSequenceChangeCallsOneCallbackPerOwner)
 {

@@ -41,10 +41,18 @@ CloneHandlers& TheCloneHandlers()
 
 } // namespace
 
-Clip::Clip() : properties_(PropertyList::Create()) { HearProperties(); }
+Clip::Clip() : properties_(PropertyList::Create()) {}
+
+Clip::ClipPropertyChangedSignal& Clip::GetClipPropertyChangedSignal()
+{
+    if (!hearsProperties_)
+        HearProperties();
+    return propertyChanged_.Get();
+}
 
 void Clip::HearProperties()
 {
+    hearsProperties_ = true;
     // The list may outlive the clip (callers hold it): the connection goes with the clip.
     propertiesHeard_ = properties_->GetPropertyChangedSignal().connect(
         [this](PropertyList&, bool interim, const PropertyList::Key& key, const PropertyList::PathSet& paths) {
@@ -89,7 +97,6 @@ Clip::Clip(const Clip& other, bool full)
       offlineID_(other.offlineID_),
       properties_(other.properties_->Clone())
 {
-    HearProperties();
     if (full) {
         zOrder_ = other.zOrder_;
         selected_ = other.selected_;
@@ -605,20 +612,23 @@ AudioSourceSequenceClip::AudioSourceSequenceClip(const AudioSourceSequenceClip& 
 
 void AudioSourceSequenceClip::FollowSequences()
 {
-    sequenceChanges_.clear();
+    UnfollowSequences();
     for (const boost::intrusive_ptr<AudioSourceSequence>& sequence : {trueSequence_, activeSequence_, proxySequence_}) {
-        if (!sequence)
+        if (!sequence || std::find(followed_.begin(), followed_.end(), sequence) != followed_.end())
             continue;
-        sequenceChanges_.emplace_back(sequence->GetAudioChangedSignal().connect(
-            [this](boost::intrusive_ptr<AudioSequence>, int64_t, int64_t, int64_t) { NotifyPlayedAudioChanged(); }));
-        sequenceChanges_.emplace_back(sequence->GetFormatChangedSignal().connect(
-            [this](boost::intrusive_ptr<AudioSequence>, const AudioFormat&, const AudioFormat&) {
-                NotifyPlayedAudioChanged();
-            }));
+        sequence->AddPlayingClip(this);
+        followed_.push_back(sequence);
     }
 }
 
-AudioSourceSequenceClip::~AudioSourceSequenceClip() = default;
+void AudioSourceSequenceClip::UnfollowSequences()
+{
+    for (const boost::intrusive_ptr<AudioSourceSequence>& sequence : followed_)
+        sequence->RemovePlayingClip(this);
+    followed_.clear();
+}
+
+AudioSourceSequenceClip::~AudioSourceSequenceClip() { UnfollowSequences(); }
 
 boost::intrusive_ptr<AudioSourceSequenceClip>
 AudioSourceSequenceClip::Create(boost::intrusive_ptr<AudioSourceSequence> trueSequence)

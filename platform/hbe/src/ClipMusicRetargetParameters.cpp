@@ -177,8 +177,12 @@ void ClipMusicRetargetParameters::RemoveClipMusicRetargetData(PropertyList& list
 
 std::shared_ptr<Results> ClipMusicRetargetParameters::GetMusicRetargetResults(const PropertyList& list)
 {
+    // Most clips hold no remix: an open asks each of them, so the key is looked up first.
+    static const PropertyList::Key& key = *new PropertyList::Key(kMusicRetargetParametersProperty); // never destroyed
+    if (!list.HasProperty(key))
+        return nullptr;
     unsigned int count = 0;
-    if (!list.GetNestedProperty(kMusicRetargetParametersProperty, std::string(kResults) + "/Count", count) || count == 0)
+    if (!list.GetNestedProperty(key, std::string(kResults) + "/Count", count) || count == 0)
         return nullptr;
     std::vector<Results::Segment> segments;
     for (size_t i = 0; i < count; ++i) {

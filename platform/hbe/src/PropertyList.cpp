@@ -1,7 +1,9 @@
 #include "hbe/PropertyList.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "zvcore/proplist/PropList.h"
 
@@ -53,6 +55,38 @@ struct Stored<unsigned long long> {
     using type = std::uint64_t;
 };
 
+// A signal made when first asked for, from any thread: most lists (one in every clip) are never
+// listened to, and an unmade signal fires nothing.
+template <typename Signal>
+class LazySignal {
+public:
+    LazySignal() = default;
+    LazySignal(const LazySignal&) = delete;
+    LazySignal& operator=(const LazySignal&) = delete;
+    ~LazySignal() { delete signal_.load(std::memory_order_acquire); }
+
+    Signal& Get()
+    {
+        Signal* signal = signal_.load(std::memory_order_acquire);
+        if (signal)
+            return *signal;
+        auto* made = new Signal;
+        if (signal_.compare_exchange_strong(signal, made, std::memory_order_acq_rel))
+            return *made;
+        delete made; // another thread made it first
+        return *signal;
+    }
+    template <typename... Args>
+    void operator()(Args&&... args) const
+    {
+        if (Signal* signal = signal_.load(std::memory_order_acquire))
+            (*signal)(std::forward<Args>(args)...);
+    }
+
+private:
+    std::atomic<Signal*> signal_{nullptr};
+};
+
 } // namespace
 
 struct PropertyList::Impl {
@@ -66,8 +100,8 @@ struct PropertyList::Impl {
     std::vector<Key> order;
     std::map<Key, PropList> values;
     std::map<Key, Scope> scopes; // main-thread state of the suspenders, also under the lock
-    WillChangeSignal willChange;
-    ChangedSignal changed;
+    LazySignal<WillChangeSignal> willChange;
+    LazySignal<ChangedSignal> changed;
 
     // The caller holds the lock. The list holding the last name; null when it is not there or a name
     // on the way holds a value.
@@ -285,8 +319,8 @@ void PropertyList::NotifyPropertyChanged(bool interim, const Key& key, const Pat
     impl_->changed(*this, interim, key, paths);
 }
 
-PropertyList::WillChangeSignal& PropertyList::GetPropertyWillChangeSignal() { return impl_->willChange; }
-PropertyList::ChangedSignal& PropertyList::GetPropertyChangedSignal() { return impl_->changed; }
+PropertyList::WillChangeSignal& PropertyList::GetPropertyWillChangeSignal() { return impl_->willChange.Get(); }
+PropertyList::ChangedSignal& PropertyList::GetPropertyChangedSignal() { return impl_->changed.Get(); }
 
 #define HV_PROPERTY_TYPE(T)                                                                                        \
     template bool PropertyList::GetNestedProperty<T>(const Key&, const std::string&, T&, const std::string&) const; \

@@ -93,6 +93,8 @@ public:
     // Queries.
     /// The preview sequence with `preview`, else the sequence; either may be null.
     SequencePtr GetAudioSourceSequence(bool preview) const;
+    /// Whether `sequence` is the sequence (not the preview); false for null. Takes no reference.
+    bool IsAudioSourceSequence(const hbe::AudioSourceSequence* sequence) const;
     bool HasAudioPreviewSequence() const;
     /// Whether the last preview job completed successfully (true until one did not).
     bool IsPreviewSeqenceFinished() const;

@@ -28,8 +28,8 @@ public:
     void AddReferencedDocuments(const DocumentList& documents);
     void RemoveReferencedDocuments(const DocumentList& documents);
     void RemoveAllReferencedDocuments();
-    /// A copy, in order.
-    DocumentList GetReferencedDocuments() const;
+    /// In order. A caller whose loop may add or remove referenced documents iterates a copy.
+    const DocumentList& GetReferencedDocuments() const;
     bool ReferencesDocument(boost::intrusive_ptr<Document> document) const;
     bool ReferencesOtherDocuments() const;
 

@@ -182,6 +182,9 @@ public:
 
     // Accessors.
     boost::intrusive_ptr<WaveAsset> GetWaveAsset() const;
+    /// Whether the asset's sequence (not its preview) is `sequence`, which may not be null; takes
+    /// no reference, as a search over a session's documents for each of its clips asks.
+    bool PlaysAudioSourceSequence(const hbe::AudioSourceSequence* sequence) const;
     /// The asset's format; a default-constructed one without asset.
     void GetAudioFormat(hbe::AudioFormat& format) const;
     /// The document was made to receive an open-append.

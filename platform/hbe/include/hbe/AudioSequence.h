@@ -3,6 +3,8 @@
 // change signals.
 
 #include <cstdint>
+#include <mutex>
+#include <unordered_set>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/signal.hpp>
@@ -12,6 +14,8 @@
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hbe {
+
+class AudioSourceSequenceClip;
 
 class AudioSequence : public zvcore::utility::RefCountedObject {
 public:
@@ -36,6 +40,13 @@ public:
     AudioChangedSignal& GetAudioChangedSignal() { return audioChanged_; }
     FormatChangedSignal& GetFormatChangedSignal() { return formatChanged_; }
 
+    /// The clips playing the sequence (not owned), which hear its audio and format changes before
+    /// the signals fire: one entry each rather than two signal connections, which an open of many
+    /// clips over a few files would make. A clip leaves before it lets go of the sequence; adding
+    /// one twice keeps one entry.
+    void AddPlayingClip(AudioSourceSequenceClip* clip);
+    void RemovePlayingClip(AudioSourceSequenceClip* clip);
+
 protected:
     AudioSequence() = default;
     ~AudioSequence() override = default;
@@ -47,6 +58,11 @@ private:
     zvcore::UTF16String name_;
     AudioChangedSignal audioChanged_;
     FormatChangedSignal formatChanged_;
+    // A clip only marks its track's pre-render stale when told, so it is told under the lock.
+    std::mutex playingMutex_;
+    std::unordered_set<AudioSourceSequenceClip*> playing_;
+
+    void TellPlayingClips();
 };
 
 } // namespace hbe

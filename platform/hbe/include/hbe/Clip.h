@@ -145,7 +145,9 @@ public:
 
     // --- notification
     ClipChangedSignal& GetClipChangedSignal() { return changed_.Get(); }
-    ClipPropertyChangedSignal& GetClipPropertyChangedSignal() { return propertyChanged_.Get(); }
+    /// The clip starts hearing its property list when this is first asked for: most clips are
+    /// never listened to this way.
+    ClipPropertyChangedSignal& GetClipPropertyChangedSignal();
     /// Moving, trimming or stretching the clip fires the one of the edge that moved (both for a move).
     ClipTimeChangedSignal& GetClipStartTimeChangedSignal() { return startChanged_.Get(); }
     ClipTimeChangedSignal& GetClipEndTimeChangedSignal() { return endChanged_.Get(); }
@@ -215,6 +217,7 @@ private:
     LazyModelSignal<void(boost::intrusive_ptr<Clip>)> startChanged_;
     LazyModelSignal<void(boost::intrusive_ptr<Clip>)> endChanged_;
     boost::signals2::scoped_connection propertiesHeard_;
+    bool hearsProperties_ = false;
 
     void HearProperties();
 };
@@ -461,8 +464,12 @@ private:
     AudioSourceSequenceClip(const AudioFormat& format, boost::intrusive_ptr<AudioSourceSequence> trueSequence);
     AudioSourceSequenceClip(const AudioSourceSequenceClip& other, bool full);
     ~AudioSourceSequenceClip() override;
+    friend class AudioSequence;
     // Every sequence the clip may play is followed: an edit of one changes what the track plays.
     void FollowSequences();
+    void UnfollowSequences();
+    /// From a followed sequence, after its audio or format changed.
+    void HearPlayedSequenceChanged() { NotifyPlayedAudioChanged(); }
 
     boost::intrusive_ptr<AudioSourceSequence> trueSequence_;
     boost::intrusive_ptr<AudioSourceSequence> activeSequence_;
@@ -473,7 +480,8 @@ private:
     int64_t stretchedStart_ = 0;
     int64_t stretchedEnd_ = 0;
     int64_t conformingDuration_ = 0;
-    std::vector<boost::signals2::scoped_connection> sequenceChanges_;
+    // The distinct sequences the clip told it plays them; held until it has left each.
+    std::vector<boost::intrusive_ptr<AudioSourceSequence>> followed_;
 };
 
 /// A clip of a video track: it shows the frames of a media file, read through its reader.

@@ -415,6 +415,11 @@ WaveAsset::SequencePtr WaveAsset::GetAudioSourceSequence(bool preview) const
     return preview ? impl_->previewSequence : impl_->sequence;
 }
 
+bool WaveAsset::IsAudioSourceSequence(const hbe::AudioSourceSequence* sequence) const
+{
+    return sequence && impl_->sequence.get() == sequence;
+}
+
 bool WaveAsset::HasAudioPreviewSequence() const { return impl_->previewSequence != nullptr; }
 bool WaveAsset::IsPreviewSeqenceFinished() const { return impl_->previewFinished; }
 

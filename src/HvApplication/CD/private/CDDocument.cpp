@@ -283,7 +283,8 @@ void CDDocument::PopTracksFromAction(const TrackVector& tracks, TrackDocumentMap
 void CDDocument::DropAllSources()
 {
     impl_->mTrackDocuments.clear();
-    for (const auto& document : GetReferencedDocuments())
+    const DocumentList documents = GetReferencedDocuments();
+    for (const auto& document : documents)
         DisconnectFromDocument(document);
     RemoveAllReferencedDocuments();
 }

@@ -186,7 +186,9 @@ void ContainerDocument::SetupDeferredAsyncOperation(AsyncOperationPtr operation)
     if (!operation || !impl_->asset)
         return;
     impl_->asset->StartNewJob(operation);
-    for (const boost::intrusive_ptr<Document>& document : GetReferencedDocuments())
+    // A job's start may tell listeners that change the list.
+    const DocumentList documents = GetReferencedDocuments();
+    for (const boost::intrusive_ptr<Document>& document : documents)
         if (boost::intrusive_ptr<Asset> asset = document->GetAsset())
             asset->AddNewExternalJob(operation, false);
 }

@@ -39,7 +39,7 @@ void DocumentReferrer::RemoveReferencedDocuments(const DocumentList& documents)
 
 void DocumentReferrer::RemoveAllReferencedDocuments() { referencedDocuments_.clear(); }
 
-DocumentReferrer::DocumentList DocumentReferrer::GetReferencedDocuments() const { return referencedDocuments_; }
+const DocumentReferrer::DocumentList& DocumentReferrer::GetReferencedDocuments() const { return referencedDocuments_; }
 
 bool DocumentReferrer::ReferencesDocument(boost::intrusive_ptr<Document> document) const
 {

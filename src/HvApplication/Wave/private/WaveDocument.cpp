@@ -258,6 +258,11 @@ bool WaveDocument::SaveAsCompletion(const zvcore::filesupport::File& file)
 
 boost::intrusive_ptr<WaveAsset> WaveDocument::GetWaveAsset() const { return impl_->waveAsset; }
 
+bool WaveDocument::PlaysAudioSourceSequence(const hbe::AudioSourceSequence* sequence) const
+{
+    return impl_->waveAsset && impl_->waveAsset->IsAudioSourceSequence(sequence);
+}
+
 void WaveDocument::GetAudioFormat(hbe::AudioFormat& format) const
 {
     if (impl_->waveAsset)

@@ -37,8 +37,7 @@ boost::intrusive_ptr<Document> FindDocumentPlaying(const boost::intrusive_ptr<hb
         return nullptr;
     const auto plays = [&sequence](const boost::intrusive_ptr<Document>& document) {
         const auto* wave = dynamic_cast<const WaveDocument*>(document.get());
-        const boost::intrusive_ptr<WaveAsset> asset = wave ? wave->GetWaveAsset() : nullptr;
-        return asset && asset->GetAudioSourceSequence(false) == sequence;
+        return wave && wave->PlaysAudioSourceSequence(sequence.get());
     };
     for (const boost::intrusive_ptr<Document>& document : referenced)
         if (plays(document))
