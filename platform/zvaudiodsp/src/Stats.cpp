@@ -109,7 +109,9 @@ struct Stats::Impl {
 
     void Reset()
     {
-        windowLength = std::max<int64_t>(1, std::llround(windowMs * double(sampleRate) / 1000.0));
+        // A width longer than any range is one window over all of it (and no overflow).
+        const double samples = windowMs * double(sampleRate) / 1000.0;
+        windowLength = samples >= 0x1p62 ? int64_t(1) << 62 : std::max<int64_t>(1, std::llround(samples));
         stepLength = std::max<int64_t>(1, loudness::StepLength(sampleRate));
         begin = end = rangeOffset;
         minValue = std::numeric_limits<float>::infinity();
