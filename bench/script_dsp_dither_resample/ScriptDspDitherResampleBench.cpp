@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         return 2;
     const std::string in = run.File("in.wav"), soxDither = run.File("dither.wav"), soxRate = run.File("rate.wav");
     const int64_t frames = int64_t(std::llround(seconds * kRate));
-    hvbench::DocumentSide side{in, frames};
+    hvbench::DocumentSide side{in, frames, nullptr, nullptr};
     if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
         !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
         std::fprintf(stderr, "cannot write or open %s\n", in.c_str());

@@ -443,6 +443,53 @@ TEST_F(HostScript, ScriptAllFillsAClickInThroughSpecEditAndSavesIt)
     EXPECT_LT(click, 0.01);
 }
 
+TEST_F(HostScript, ScriptAllMeasuresThroughTestStatsAsTheStatsVerbDoes)
+{
+    // Two channels at other levels, the second with a DC offset.
+    const std::string wav = (DocumentsDir() / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 96000, [](int64_t i, int c) {
+        return float((c ? 0.3 : 0.7) * std::sin(double(i) * 0.03 * (c + 1)) + (c ? 0.05 : 0.0));
+    }));
+    // The stats verb's settings: a square wave as the reference, the DC taken out, 50 ms windows.
+    const std::string path = Script("stats.js", R"(var s = Test.stats;
+s.setRMSHasSquareWaveAsReference(true);
+s.setRMSAccountForDC(true);
+s.setRMSWindowWidth(50);
+if (!s.analyze()) throw new Error('no analysis');
+var peak = s.getPeakAmplitude(), dc = s.getDCOffset(), total = s.getTotalRMSAmplitude();
+for (var c = 0; c < peak.length; ++c)
+    console.log('Channel ' + c + ': peak ' + peak[c].toFixed(2) + ' dB, DC ' + dc[c].toFixed(2) + ' %, total ' +
+                total[c].toFixed(2) + ' dB');
+)");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> script = ScriptLinesOf(Run("--open '" + wav + "' --script-all '" + path + "'", status, errors));
+    EXPECT_EQ(status, 0) << errors;
+    const std::vector<std::string> verb = Lines(Run("--open '" + wav + "' --edit stats", status, errors));
+    EXPECT_EQ(status, 0) << errors;
+    // "Channel 0: peak -3.10 dB, ..., total -6.11 dB, ..." from the verb.
+    const auto figure = [](const std::string& line, const std::string& word) {
+        const size_t at = line.find(word);
+        return at == std::string::npos ? std::string() : line.substr(at + word.size(), line.find(' ', at + word.size()) - at - word.size());
+    };
+    ASSERT_EQ(script.size(), 2u);
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        std::string measured;
+        for (const std::string& line : verb)
+            if (line.rfind("Channel " + std::to_string(c) + ":", 0) == 0)
+                measured = line;
+        ASSERT_FALSE(measured.empty());
+        EXPECT_EQ(figure(script[c], "peak "), figure(measured, "peak "));
+        EXPECT_EQ(figure(script[c], "total "), figure(measured, "total "));
+        EXPECT_FALSE(figure(script[c], "peak ").empty());
+    }
+    // Offsets in percent of full scale: none on the first, 5 % on the second (and what the tone's
+    // last part cycle leaves).
+    EXPECT_NEAR(std::stod(figure(script[0], "DC ")), 0.0, 0.1);
+    EXPECT_NEAR(std::stod(figure(script[1], "DC ")), 5.0, 0.1);
+}
+
 TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)
 {
     const std::string path = Script("open.js", "console.log(app.documents.length);\n"

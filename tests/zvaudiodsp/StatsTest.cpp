@@ -17,6 +17,7 @@ struct Options {
     bool accountForDC = false;
     double dc = 0.0;
     int block = 4096;
+    bool loudness = true;
 };
 
 // One engine over the whole signal, fed in blocks as a caller would.
@@ -30,6 +31,7 @@ dsp::StatData Measure(const std::vector<float>& x, int rate, const Options& o = 
     stats.SetAccountForDC(o.accountForDC);
     stats.SetBitsPerSample(32);
     stats.SetMaxBlockSize(o.block);
+    stats.SetLoudnessAndTruePeak(o.loudness);
     stats.Initialize();
     for (size_t i = 0; i < x.size(); i += size_t(o.block)) {
         const int n = int(std::min(x.size() - i, size_t(o.block)));
@@ -60,6 +62,49 @@ TEST(Stats, FullScaleSineReadsItsReferenceLevels)
     EXPECT_NEAR(a.maxSampleValue, 1.0f, 1e-6);
     EXPECT_NEAR(a.minSampleValue, -1.0f, 1e-6);
     EXPECT_TRUE(a.IsValid());
+}
+
+TEST(Stats, AWindowWiderThanAnyRangeIsOneWindowOverIt)
+{
+    // Loud, then quiet: windows of 50 ms tell them apart, one window over everything does not.
+    auto x = Sine(48000, 1000.0, 48000, 0.5);
+    const auto quiet = Sine(48000, 1000.0, 48000, 0.01);
+    x.insert(x.end(), quiet.begin(), quiet.end());
+    EXPECT_GT(Measure(x, 48000).dynamicRange, 30.0);
+    for (const double width : {1e9, 1e30, 1e300}) {
+        SCOPED_TRACE(width);
+        Options o;
+        o.windowMs = width;
+        const dsp::StatData one = Measure(x, 48000, o);
+        EXPECT_DOUBLE_EQ(one.maxRMSAmplitude, one.totalRMSAmplitude);
+        EXPECT_DOUBLE_EQ(one.minRMSAmplitude, one.totalRMSAmplitude);
+        EXPECT_EQ(one.maxRMSAmplitudePosition, 0);
+    }
+}
+
+TEST(Stats, WithoutLoudnessAndTruePeakTheOtherFiguresStayTheSame)
+{
+    auto x = Sine(96000, 997.0, 48000, 0.7);
+    x[50000] = -0.95f;
+    Options o;
+    o.accountForDC = true;
+    const dsp::StatData all = Measure(x, 48000, o);
+    o.loudness = false;
+    const dsp::StatData some = Measure(x, 48000, o);
+    EXPECT_GT(all.loudness, dsp::kSilenceDb);
+    EXPECT_EQ(some.loudness, dsp::kSilenceDb);
+    EXPECT_EQ(some.perceivedLoudness, dsp::kSilenceDb);
+    EXPECT_EQ(some.ituTruePeak, float(dsp::kSilenceDb));
+    EXPECT_EQ(some.truePeakPosition, some.peakAmplitudePosition);
+    EXPECT_EQ(some.peakAmplitude, all.peakAmplitude);
+    EXPECT_EQ(some.peakAmplitudePosition, 50000);
+    EXPECT_EQ(some.totalRMSAmplitude, all.totalRMSAmplitude);
+    EXPECT_EQ(some.minRMSAmplitude, all.minRMSAmplitude);
+    EXPECT_EQ(some.maxRMSAmplitudePosition, all.maxRMSAmplitudePosition);
+    EXPECT_EQ(some.dcOffset, all.dcOffset);
+    EXPECT_EQ(some.measuredBitDepth, all.measuredBitDepth);
+    EXPECT_EQ(some.magnitudeHistogram, all.magnitudeHistogram);
+    EXPECT_EQ(some.sampleCount, all.sampleCount);
 }
 
 TEST(Stats, HistogramValueIsThePercentOfSamplesInALevelRange)

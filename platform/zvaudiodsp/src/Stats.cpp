@@ -82,6 +82,7 @@ struct Stats::Impl {
     int maxBlockSize = 0;
     double loudnessWeight = 1.0;
     int64_t rangeOffset = 0;
+    bool loudnessAndTruePeak = true;
 
     // transient: the measurement
     bool initialized = false;
@@ -139,7 +140,8 @@ struct Stats::Impl {
     {
         return squareReference == o.squareReference && sampleRate == o.sampleRate &&
                windowLength == o.windowLength && stepLength == o.stepLength && dcPercent == o.dcPercent &&
-               accountForDC == o.accountForDC && bitsPerSample == o.bitsPerSample;
+               accountForDC == o.accountForDC && bitsPerSample == o.bitsPerSample &&
+               loudnessAndTruePeak == o.loudnessAndTruePeak;
     }
 
     void MinMax(const float* x, int n, int64_t position)
@@ -286,8 +288,10 @@ struct Stats::Impl {
         Clipping(x, n, end);
         BitDepth(x, n);
         histogram::Add(x, n, histogram.data());
-        Loudness(x, n, end);
-        truePeak.Feed(x, n, true);
+        if (loudnessAndTruePeak) {
+            Loudness(x, n, end);
+            truePeak.Feed(x, n, true);
+        }
         end += n;
     }
 
@@ -358,6 +362,7 @@ bool Stats::SetRMSWindowWidth(double milliseconds)
     impl_->windowMs = milliseconds;
     return true;
 }
+void Stats::SetLoudnessAndTruePeak(bool measure) { impl_->loudnessAndTruePeak = measure; }
 void Stats::SetDC(double dcPercent) { impl_->dcPercent = std::isfinite(dcPercent) ? dcPercent : 0.0; }
 void Stats::SetAccountForDC(bool account) { impl_->accountForDC = account; }
 void Stats::SetBitsPerSample(int bits) { impl_->bitsPerSample = std::clamp(bits, 1, 32); }
@@ -468,6 +473,11 @@ void Stats::GetData(StatData* data) const
         r.measuredBitDepth = std::min(d.bitsPerSample, 32 - std::countr_zero(d.bitPattern));
 
     r.magnitudeHistogram = d.histogram;
+    if (!d.loudnessAndTruePeak) {
+        r.truePeakPosition = r.peakAmplitudePosition;
+        *data = std::move(r);
+        return;
+    }
 
     double energy = 0.0;
     for (const Step& s : d.steps)

@@ -38,6 +38,10 @@ public:
     void SetBitsPerSample(int bits);
     /// Process refuses blocks longer than this (0: no bound).
     void SetMaxBlockSize(int samples);
+    /// False: the loudness, the perceived loudness and the true peak are not measured (they stay
+    /// kSilenceDb, the true peak's position the peak's): the costliest figures, for a caller that
+    /// reads none of them. True by default.
+    void SetLoudnessAndTruePeak(bool measure);
     /// Weight of this channel in the loudness of several channels (1.0, 1.41 surround, 0 LFE).
     void SetLoudnessWeight(double weight);
     double GetLoudnessWeight() const;

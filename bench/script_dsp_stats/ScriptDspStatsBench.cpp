@@ -1,0 +1,125 @@
+// A script's amplitude statistics, beside sox measuring the same file, the two sides alternated
+// (ours, sox, sox, ours, ...):
+// - a generated ten-minute 48 kHz stereo source is written as a float WAV file and opened as a
+//   waveform document, made the active one;
+// - ours: a script run (everything published) calling Test.stats.analyze() (the whole file read
+//   in blocks of 4096 and measured per channel) and reading its peaks, DC and total RMS;
+// - sox: "sox -V1 in.wav -n stats".
+// After each of our turns (untimed) the script's figures are checked: each channel's peak at the
+// source's level. Goal: the median of the pair ratios ours / sox at most 2.0 (wall time; CPU time
+// and peak memory of both printed beside it).
+//
+// Options: --seconds=N, --pairs=N; --tiny: two seconds, one pair, a smoke run.
+//
+// Ends with one RESULT line (hvbench::Finish): script_stats.
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Document/DocumentManager.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "MediaTestFiles.h"
+#include "Scripting/Application/ScriptClassRegistration.h"
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/DocumentBenchRun.h"
+#include "common/ExternalTool.h"
+#include "common/OpenWaveDocument.h"
+#include "zvscripting/ScriptingLifecycle.h"
+#include "zvscriptingVS/ScriptEngine.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+
+float Source(int64_t i, int c)
+{
+    return float((0.4 + 0.2 * c) * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * double(i) / kRate));
+}
+
+/// Runs the analysis; `printed` gets each channel's peak, DC and total RMS, one line each.
+bool RunAnalysis(std::vector<std::string>& printed)
+{
+    printed.clear();
+    zvscripting::vellscript::ScriptRunRequest request;
+    request.source = "var s = Test.stats; if (!s.analyze()) throw new Error('failed');"
+                     "var p = s.getPeakAmplitude(), d = s.getDCOffset(), t = s.getTotalRMSAmplitude();"
+                     "for (var c = 0; c < p.length; ++c) console.log(p[c].toFixed(2), d[c].toFixed(2), t[c].toFixed(2));";
+    request.fileName = "stats.js";
+    request.settings.ignoreExclusion = true;
+    request.settings.timeLimit = std::chrono::minutes(30);
+    request.print = [&printed](const std::string& line) { printed.push_back(line); };
+    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return zvscripting::vellscript::RunScript(request).succeeded;
+}
+
+bool PeaksAsMade(const std::vector<std::string>& printed)
+{
+    if (printed.size() != size_t(kChannels))
+        return false;
+    for (int c = 0; c < kChannels; ++c) {
+        const double expected = 20.0 * std::log10(0.4 + 0.2 * c);
+        if (std::fabs(std::strtod(printed[size_t(c)].c_str(), nullptr) - expected) > 0.02)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 600;
+    int pairs = 3;
+    const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-script-stats-bench", seconds, pairs);
+    if (folder.empty())
+        return 2;
+    std::filesystem::remove_all(folder);
+    hvbench::DocumentBenchRun run;
+    if (!run.Start("hv-script-stats-bench", {}))
+        return 2;
+    const std::string in = run.File("in.wav");
+    const int64_t frames = int64_t(std::llround(seconds * kRate));
+    hvbench::DocumentSide side{in, frames, nullptr, nullptr};
+    if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
+        !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
+        std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
+        run.Stop();
+        return 2;
+    }
+    zvscripting::InitializeScripting();
+    hsc::dom::InitializeScriptClasses();
+    app::DocumentManager::Get().AddDocuments({side.document});
+    app::DocumentManager::Get().SetActiveDocument(side.document);
+
+    std::vector<std::string> printed;
+    hvbench::SoxCase c{"script_stats",
+                       [&] { return RunAnalysis(printed); },
+                       {"-V1", in, "-n", "stats"},
+                       [&] { return PeaksAsMade(printed); }};
+    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
+        for (auto _ : state) {
+            hvbench::RunAlternatedPair(c);
+            state.SetIterationTime(c.oursRuns.back().seconds);
+        }
+    })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+    hvbench::RunBenchmarks(&argc, argv);
+
+    hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
+    hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
+    hvbench::StopToolRunner();
+    hsc::dom::TerminateScriptClasses();
+    run.CloseDocuments({&side});
+    run.Stop();
+    return hvbench::Finish();
+}
