@@ -40,6 +40,45 @@ const char* const kAllGetters = R"(
 
 class StatsScripts : public DSPTestRun {};
 
+TEST_F(StatsScripts, DefinitionListsTheTwentyMethods)
+{
+    const auto stats = zvscripting::factory::ScriptObjectFactory::GetInstance().CreateObject("Statistic");
+    ASSERT_TRUE(stats);
+    const auto definition = stats->GetDefinition();
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->GetDescription(), "CLASS DESCRIPTION HERE");
+    EXPECT_EQ(definition->GetObjectFlags().Get(), zvscripting::kObjectFlag_Excluded);
+    const char* const names[] = {"analyze",
+                                 "getPeakAmplitude",
+                                 "getPossiblyClippedSamples",
+                                 "getMaximumSampleValue",
+                                 "getMinimumSampleValue",
+                                 "getTotalRMSAmplitude",
+                                 "getMaximumRMSAmplitude",
+                                 "getMinimumRMSAmplitude",
+                                 "getAverageRMSAmplitude",
+                                 "getDCOffset",
+                                 "getMeasuredBitDepth",
+                                 "getPeakAmplitudeIndices",
+                                 "getMaximumSampleValueIndices",
+                                 "getMinimumSampleValueIndices",
+                                 "getPossiblyClippedSamplesIndices",
+                                 "getMinimumRMSAmplitudeIndices",
+                                 "getMaximumRMSAmplitudeIndices",
+                                 "setRMSHasSquareWaveAsReference",
+                                 "setRMSAccountForDC",
+                                 "setRMSWindowWidth"};
+    const auto& items = definition->GetItems();
+    ASSERT_EQ(items.size(), std::size(names));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(items[i]->GetName(), names[i]);
+        EXPECT_EQ(items[i]->GetHelp(), "SHORT DESCRIPTION HERE");
+        EXPECT_EQ(items[i]->GetFlags().Get() & ~zvscripting::kItemFlag_MainThread, i == 0 ? 0x204004u : 0x24004u);
+    }
+    EXPECT_TRUE(items[0]->GetFlags().HasAny(zvscripting::kItemFlag_MainThread));
+}
+
 TEST_F(StatsScripts, ANewObjectHasNoResults)
 {
     EXPECT_EQ(Script(std::string(kAllGetters) + R"(
