@@ -38,19 +38,22 @@ bool ScriptDocumentBench::Start(const std::string& name, double seconds, int cha
     app::DocumentManager::Get().AddDocuments({side_.document});
     app::DocumentManager::Get().SetActiveDocument(side_.document);
     side_.sequence->CopyAllBlocksInTimeRange(original_, 0, side_.frames);
+    format_ = side_.sequence->GetAudioFormat();
     return true;
 }
 
-void ScriptDocumentBench::Restore() { side_.sequence->ReplaceAudio(0, side_.sequence->GetDuration(), original_); }
+// A run that resampled the whole file changed its rate as well.
+void ScriptDocumentBench::Restore() { side_.sequence->SetNewFormat(format_, original_); }
 
-bool ScriptDocumentBench::RunScript(const std::string& source, const std::string& fileName)
+bool ScriptDocumentBench::RunScript(const std::string& source, const std::string& fileName,
+                                    const std::function<void(const std::string&)>& print)
 {
     zvscripting::vellscript::ScriptRunRequest request;
     request.source = source;
     request.fileName = fileName;
     request.settings.ignoreExclusion = true;
     request.settings.timeLimit = std::chrono::minutes(30);
-    request.print = [](const std::string&) {};
+    request.print = print ? print : [](const std::string&) {};
     request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     return zvscripting::vellscript::RunScript(request).succeeded;
 }

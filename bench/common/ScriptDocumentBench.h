@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/DocumentBenchRun.h"
+#include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 
 namespace hvbench {
@@ -29,10 +30,12 @@ public:
     /// on stderr, when a step fails; then everything is taken down again.
     bool Start(const std::string& name, double seconds, int channels, int rate,
                const std::function<float(int64_t, int)>& source);
-    /// The source's audio in place of the document's.
+    /// The source's audio, at its rate, in place of the document's.
     void Restore();
-    /// Runs the script with everything published; false when it fails (its error on stderr).
-    static bool RunScript(const std::string& source, const std::string& fileName);
+    /// Runs the script with everything published; false when it fails (its error on stderr). Its
+    /// console lines go to `print` (dropped without one).
+    static bool RunScript(const std::string& source, const std::string& fileName,
+                          const std::function<void(const std::string&)>& print = {});
     /// Takes down the script classes, the document and the run.
     void Stop();
 
@@ -45,6 +48,7 @@ private:
     DocumentBenchRun run_;
     DocumentSide side_;
     hbe::AudioSelection original_;
+    hbe::AudioFormat format_;
     bool scripting_ = false;
 };
 

@@ -19,29 +19,18 @@
 // Ends with two RESULT lines (hvbench::Finish): script_dither, script_resample.
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Asset/WaveAsset.h"
-#include "Document/DocumentManager.h"
-#include "MediaTestFiles.h"
-#include "Scripting/Application/ScriptClassRegistration.h"
-#include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
 #include "common/BesideSox.h"
-#include "common/DocumentBenchRun.h"
-#include "common/ExternalTool.h"
-#include "common/OpenWaveDocument.h"
+#include "common/ScriptDocumentBench.h"
 #include "hbe/AudioSourceSequence.h"
 #include "zvaudiodsp/Resampler.h"
-#include "zvscripting/ScriptingLifecycle.h"
-#include "zvscriptingVS/ScriptEngine.h"
 
 namespace {
 
@@ -51,18 +40,6 @@ constexpr int kChannels = 2;
 constexpr double kTone = 440.0;
 
 float Source(int64_t i, int c) { return float(0.4 * std::sin(2.0 * M_PI * (kTone + 110.0 * c) * double(i) / kRate)); }
-
-bool RunScript(const char* name, const char* source)
-{
-    zvscripting::vellscript::ScriptRunRequest request;
-    request.source = source;
-    request.fileName = name;
-    request.settings.ignoreExclusion = true;
-    request.settings.timeLimit = std::chrono::minutes(30);
-    request.print = [](const std::string&) {};
-    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    return zvscripting::vellscript::RunScript(request).succeeded;
-}
 
 std::vector<float> LeftChannel(const hbe::AudioSourceSequence& sequence, int64_t from, int64_t count)
 {
@@ -110,44 +87,30 @@ int main(int argc, char** argv)
     if (folder.empty())
         return 2;
     std::filesystem::remove_all(folder);
-    hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-dither-bench", {}))
+    hvbench::ScriptDocumentBench bench;
+    if (!bench.Start("hv-script-dither-bench", seconds, kChannels, kRate, &Source))
         return 2;
-    const std::string in = run.File("in.wav"), soxDither = run.File("dither.wav"), soxRate = run.File("rate.wav");
-    const int64_t frames = int64_t(std::llround(seconds * kRate));
-    hvbench::DocumentSide side{in, frames, nullptr, nullptr};
-    if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
-        !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
-        std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
-        run.Stop();
-        return 2;
-    }
-    zvscripting::InitializeScripting();
-    hsc::dom::InitializeScriptClasses();
-    app::DocumentManager::Get().AddDocuments({side.document});
-    app::DocumentManager::Get().SetActiveDocument(side.document);
-    const hbe::AudioFormat format = side.sequence->GetAudioFormat();
-    hbe::AudioSelection original;
-    side.sequence->CopyAllBlocksInTimeRange(original, 0, frames);
-    // Each turn starts from the source's audio at its rate.
-    const auto restore = [&] { side.sequence->SetNewFormat(format, original); };
+    const std::string soxDither = bench.File("dither.wav"), soxRate = bench.File("rate.wav");
+    const int64_t frames = bench.Frames();
 
+    // Each turn starts from the source's audio at its rate.
     std::vector<hvbench::SoxCase> cases = {
         {"script_dither",
          [&] {
-             restore();
-             return RunScript("dither.js", "Dither.setBitDepth(16); if (!Dither.run()) throw new Error('failed');");
+             bench.Restore();
+             return hvbench::ScriptDocumentBench::RunScript(
+                 "Dither.setBitDepth(16); if (!Dither.run()) throw new Error('failed');", "dither.js");
          },
-         {"-V1", in, "-b", "16", soxDither, "dither"},
-         [&] { return Dithered(*side.sequence, frames); }},
+         {"-V1", bench.Input(), "-b", "16", soxDither, "dither"},
+         [&] { return Dithered(bench.Sequence(), frames); }},
         {"script_resample",
          [&] {
-             restore();
-             return RunScript("resample.js",
-                              "Resample.setSampleRate(44100); if (!Resample.run()) throw new Error('failed');");
+             bench.Restore();
+             return hvbench::ScriptDocumentBench::RunScript(
+                 "Resample.setSampleRate(44100); if (!Resample.run()) throw new Error('failed');", "resample.js");
          },
-         {"-V1", in, soxRate, "rate", "-v", "44100"},
-         [&] { return Resampled(*side.sequence, frames); }},
+         {"-V1", bench.Input(), soxRate, "rate", "-v", "44100"},
+         [&] { return Resampled(bench.Sequence(), frames); }},
     };
     for (hvbench::SoxCase& c : cases)
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
@@ -162,9 +125,7 @@ int main(int argc, char** argv)
     for (const hvbench::SoxCase& c : cases)
         hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(1.5));
     hvbench::StopToolRunner();
-    hsc::dom::TerminateScriptClasses();
-    restore();
-    run.CloseDocuments({&side});
-    run.Stop();
+    bench.Restore();
+    bench.Stop();
     return hvbench::Finish();
 }

@@ -14,9 +14,7 @@
 // Ends with one RESULT line (hvbench::Finish): script_stats.
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "Document/DocumentManager.h"
-#include "Wave/WaveDocument.h"
-#include "hbe/AudioSourceSequence.h"
-#include "MediaTestFiles.h"
-#include "Scripting/Application/ScriptClassRegistration.h"
 #include "common/BenchCommon.h"
 #include "common/BesideSox.h"
-#include "common/DocumentBenchRun.h"
-#include "common/ExternalTool.h"
-#include "common/OpenWaveDocument.h"
-#include "zvscripting/ScriptingLifecycle.h"
-#include "zvscriptingVS/ScriptEngine.h"
+#include "common/ScriptDocumentBench.h"
 
 namespace {
 
@@ -51,16 +40,11 @@ float Source(int64_t i, int c)
 bool RunAnalysis(std::vector<std::string>& printed)
 {
     printed.clear();
-    zvscripting::vellscript::ScriptRunRequest request;
-    request.source = "var s = Test.stats; if (!s.analyze()) throw new Error('failed');"
-                     "var p = s.getPeakAmplitude(), d = s.getDCOffset(), t = s.getTotalRMSAmplitude();"
-                     "for (var c = 0; c < p.length; ++c) console.log(p[c].toFixed(2), d[c].toFixed(2), t[c].toFixed(2));";
-    request.fileName = "stats.js";
-    request.settings.ignoreExclusion = true;
-    request.settings.timeLimit = std::chrono::minutes(30);
-    request.print = [&printed](const std::string& line) { printed.push_back(line); };
-    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    return zvscripting::vellscript::RunScript(request).succeeded;
+    return hvbench::ScriptDocumentBench::RunScript(
+        "var s = Test.stats; if (!s.analyze()) throw new Error('failed');"
+        "var p = s.getPeakAmplitude(), d = s.getDCOffset(), t = s.getTotalRMSAmplitude();"
+        "for (var c = 0; c < p.length; ++c) console.log(p[c].toFixed(2), d[c].toFixed(2), t[c].toFixed(2));",
+        "stats.js", [&printed](const std::string& line) { printed.push_back(line); });
 }
 
 bool PeaksAsMade(const std::vector<std::string>& printed)
@@ -85,27 +69,14 @@ int main(int argc, char** argv)
     if (folder.empty())
         return 2;
     std::filesystem::remove_all(folder);
-    hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-stats-bench", {}))
+    hvbench::ScriptDocumentBench bench;
+    if (!bench.Start("hv-script-stats-bench", seconds, kChannels, kRate, &Source))
         return 2;
-    const std::string in = run.File("in.wav");
-    const int64_t frames = int64_t(std::llround(seconds * kRate));
-    hvbench::DocumentSide side{in, frames, nullptr, nullptr};
-    if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
-        !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
-        std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
-        run.Stop();
-        return 2;
-    }
-    zvscripting::InitializeScripting();
-    hsc::dom::InitializeScriptClasses();
-    app::DocumentManager::Get().AddDocuments({side.document});
-    app::DocumentManager::Get().SetActiveDocument(side.document);
 
     std::vector<std::string> printed;
     hvbench::SoxCase c{"script_stats",
                        [&] { return RunAnalysis(printed); },
-                       {"-V1", in, "-n", "stats"},
+                       {"-V1", bench.Input(), "-n", "stats"},
                        [&] { return PeaksAsMade(printed); }};
     benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
         for (auto _ : state) {
@@ -115,11 +86,9 @@ int main(int argc, char** argv)
     })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
 
-    hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
+    hvbench::PrintSource(seconds, kChannels, kRate, bench.Frames(), 0.0);
     hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
     hvbench::StopToolRunner();
-    hsc::dom::TerminateScriptClasses();
-    run.CloseDocuments({&side});
-    run.Stop();
+    bench.Stop();
     return hvbench::Finish();
 }

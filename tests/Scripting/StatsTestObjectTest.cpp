@@ -285,9 +285,11 @@ TEST_F(StatsScripts, TheRootNamesTheSixTestObjects)
                         {"resample", "Resample"},
                         {"hvComp", "CompTest"},
                         {"stats", "Statistic"},
-                        {"sampleConverter", hsc::dom::SampleConverterTestObject::GetClassname()}};
+                        {"sampleConverter", hsc::dom::SampleConverterTestObject::GetClassname()},
+                        {"specedit", "SpecEdit"}};
     const auto& items = definition->GetItems();
-    ASSERT_GE(items.size(), std::size(rows));
+    // Properties only: no methods, constants or event types.
+    ASSERT_EQ(items.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(items[i]->GetName(), rows[i].name);
@@ -305,9 +307,10 @@ TEST_F(StatsScripts, TheRootKeepsItsTestObjects)
                     Test.dither.shaping);
         Test.dither.setBitDepth(12);
         Test.resample.setSampleRate(22050);
-        console.log(Test.dither.getBitDepth(), Test.resample.getSampleRate(), Test.hvComp.getLatency());
+        console.log(Test.dither.getBitDepth(), Test.resample.getSampleRate(), Test.hvComp.getLatency(),
+                    Test.specedit === Test.specedit, Test.specedit !== null);
     )"),
-              (Lines{"true true null null", "12 22050 0"}));
+              (Lines{"true true null null", "12 22050 0 true true"}));
     // The global root lives on from one run to the next, and its objects with it.
     EXPECT_EQ(Script("console.log(Test.dither.getBitDepth(), Test.resample.getSampleRate());"), Lines{"12 22050"});
     // A second root holds objects of its own.

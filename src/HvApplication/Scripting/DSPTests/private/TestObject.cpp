@@ -4,6 +4,7 @@
 #include "Scripting/DSPTests/DitherTestObject.h"
 #include "Scripting/DSPTests/HvCompTestObject.h"
 #include "Scripting/DSPTests/ResampleTestObject.h"
+#include "Scripting/DSPTests/SpecEditTestObject.h"
 #include "Scripting/DSPTests/StatsTestObject.h"
 #include "hbe/scripting/SampleConverterTestObject.h"
 #include "zvscripting/ScriptConstants.h"
@@ -37,6 +38,7 @@ void TestObject::DefineObject()
     item("hvComp", HvCompTestObject::GetClassname());
     item("stats", StatsTestObject::GetClassname());
     item("sampleConverter", SampleConverterTestObject::GetClassname());
+    item("specedit", SpecEditTestObject::GetClassname());
 }
 
 } // namespace hsc::dom
