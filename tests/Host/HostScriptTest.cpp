@@ -30,10 +30,7 @@ class HostScript : public hvtest::IsolatedFolders {
 protected:
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors);
     }
 
     /// The output's lines, whatever their endings.
