@@ -74,13 +74,16 @@ inline std::string RunHost(const std::string& arguments, int& status, std::strin
     return output;
 }
 
+/// The exit code in a wait status as pclose gives it; -1 when the program did not exit.
+inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
 /// RunHost with the preferences folder `prefs` given first; `status` gets the exit code (-1 when
 /// the program did not exit) and `errors` what it wrote to its error output.
 inline std::string RunHostWithPrefs(const std::filesystem::path& prefs, const std::string& arguments, int& status,
                                     std::string& errors)
 {
     const std::string out = RunHost("--prefs '" + prefs.string() + "' " + arguments, status, errors);
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    status = ExitCode(status);
     return out;
 }
 
