@@ -38,6 +38,7 @@
 #include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
 #include "common/OpenWaveDocument.h"
+#include "common/ScriptDocumentBench.h"
 #include "hbe/AudioSourceSequence.h"
 #include "zvaudiodsp/Resampler.h"
 #include "zvscripting/ScriptingLifecycle.h"
@@ -52,17 +53,7 @@ constexpr double kTone = 440.0;
 
 float Source(int64_t i, int c) { return float(0.4 * std::sin(2.0 * M_PI * (kTone + 110.0 * c) * double(i) / kRate)); }
 
-bool RunScript(const char* name, const char* source)
-{
-    zvscripting::vellscript::ScriptRunRequest request;
-    request.source = source;
-    request.fileName = name;
-    request.settings.ignoreExclusion = true;
-    request.settings.timeLimit = std::chrono::minutes(30);
-    request.print = [](const std::string&) {};
-    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    return zvscripting::vellscript::RunScript(request).succeeded;
-}
+bool RunScript(const char* name, const char* source) { return hvbench::ScriptDocumentBench::RunScript(source, name); }
 
 std::vector<float> LeftChannel(const hbe::AudioSourceSequence& sequence, int64_t from, int64_t count)
 {
