@@ -7,8 +7,6 @@
 // pumps meanwhile); and the start and end the clip script benchmarks share. Header only: each
 // benchmark links hv_benchdocument, HvApplication, zvscriptingVS and zvcore.
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "common/BenchCommon.h"
 #include "common/DocumentBenchRun.h"
+#include "common/ScriptSessionRun.h"
 #include "duktape.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
@@ -64,32 +63,18 @@ inline boost::intrusive_ptr<app::MultitrackDocument> MakeSession(const std::stri
 /// cannot start.
 inline bool Start(hvbench::DocumentBenchRun& run, const std::string& name, std::chrono::seconds limit)
 {
-    if (!run.Start(name, {.mediaHost = false, .limit = limit}))
-        return false;
-    hsc::dom::InitializeScriptClasses();
-    return true;
+    return script::StartSessionRun(run, name, limit);
 }
 
 /// Lists the session with the document manager and makes it the active document.
-inline void Activate(const boost::intrusive_ptr<app::MultitrackDocument>& session)
-{
-    app::DocumentManager::Get().AddDocuments({session});
-    app::DocumentManager::Get().SetActiveDocument(session);
-}
+inline void Activate(const boost::intrusive_ptr<app::MultitrackDocument>& session) { script::ActivateSession(session); }
 
 /// Closes the documents, takes the script classes and the run down, prints the peak memory; the
 /// exit status of hvbench::Finish.
 inline int Finish(hvbench::DocumentBenchRun& run)
 {
     PlainTrack().reset();
-    app::DocumentManager::Get().SetActiveDocument(nullptr);
-    run.CloseDocuments({});
-    hsc::dom::TerminateScriptClasses();
-    run.Stop();
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    return hvbench::Finish();
+    return script::FinishSessionRun(run);
 }
 
 /// Runs the script through the binding; aborts the benchmark when it fails.

@@ -11,7 +11,6 @@
 // Ends with one RESULT line per goal (hvbench::Finish): script_effect_params.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "common/BenchCommon.h"
 #include "common/DocumentBenchRun.h"
+#include "common/ScriptSessionRun.h"
 #include "Asset/AssetSpecifier.h"
 #include "duktape.h"
 #include "hbe/AudioClipTrack.h"
@@ -132,9 +132,8 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-effect-params", {.mediaHost = false}))
+    if (!hvbench::script::StartSessionRun(run, "hv-script-effect-params"))
         return 1;
-    hsc::dom::InitializeScriptClasses();
     {
         const boost::intrusive_ptr<app::MultitrackDocument> session = app::MultitrackDocument::CreateNew(
             new app::AssetSpecifier(zvcore::UTF8to16(run.File("bench.hvsx"))), 48000,
@@ -146,8 +145,7 @@ int main(int argc, char** argv)
             hbe::AudioHvCompRack::CreateSlotInfo(u"hv.Amplify", track->GetAudioHvCompRack()->GetAudioFormat(), true);
         track->GetAudioHvCompRack()->SetSlotInfo(0, info);
         gEffect = info.component;
-        app::DocumentManager::Get().AddDocuments({session});
-        app::DocumentManager::Get().SetActiveDocument(session);
+        hvbench::script::ActivateSession(session);
     }
 
     hvbench::Expect("script_effect_params", kGoal);
@@ -155,12 +153,5 @@ int main(int argc, char** argv)
     hvbench::RunBenchmarks(&argc, argv);
 
     gEffect.reset();
-    app::DocumentManager::Get().SetActiveDocument(nullptr);
-    run.CloseDocuments({});
-    hsc::dom::TerminateScriptClasses();
-    run.Stop();
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    return hvbench::Finish();
+    return hvbench::script::FinishSessionRun(run);
 }

@@ -33,6 +33,7 @@
 #include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
 #include "common/OpenWaveDocument.h"
+#include "common/ScriptDocumentBench.h"
 #include "hbe/AudioSourceSequence.h"
 #include "zvscripting/ScriptRun.h"
 #include "zvscripting/ScriptingLifecycle.h"
@@ -53,14 +54,8 @@ float Source(int64_t i, int c)
 bool RunExport(const std::string& out)
 {
     std::filesystem::remove(out);
-    zvscripting::vellscript::ScriptRunRequest request;
-    request.source = "if (!app.activeDocument.export('" + out + "', new IOFormat('flac'))) throw new Error('failed');";
-    request.fileName = "export.js";
-    request.settings.ignoreExclusion = true;
-    request.settings.timeLimit = std::chrono::minutes(30);
-    request.print = [](const std::string&) {};
-    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    return zvscripting::vellscript::RunScript(request).succeeded;
+    return hvbench::ScriptDocumentBench::RunScript(
+        "if (!app.activeDocument.export('" + out + "', new IOFormat('flac'))) throw new Error('failed');", "export.js");
 }
 
 // The left channel of the source file as the sound-file library reads it, every 997th sample.

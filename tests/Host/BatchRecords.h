@@ -2,14 +2,14 @@
 // The records a `--batch` line prints, one per file: "k<TAB>STATUS<TAB>INPUT<TAB>OUTPUT<TAB>MESSAGE",
 // read back in list order, with the KEY=VALUE words of the message.
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "HostProgram.h"
 
 namespace hvtest {
 
@@ -46,8 +46,7 @@ inline std::vector<BatchRecord> BatchRecords(const std::string& printed)
     return records;
 }
 
-/// The exit code of a wait status; -1 when the program did not exit.
-inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+using hosttest::ExitCode;
 
 /// A path in single quotes, for a list line of a shell command.
 inline std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }

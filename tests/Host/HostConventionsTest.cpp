@@ -29,7 +29,7 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitStatus(int status) { return hosttest::ExitCode(status); }
 
 TEST(HostTime, EveryFormReadsAtTheRate)
 {

@@ -61,7 +61,7 @@ protected:
         return session;
     }
 
-    int Exit() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    int Exit() const { return hosttest::ExitCode(status); }
 
     hvtest::TempDir files;
     int status = 0;

@@ -38,7 +38,7 @@ std::string Shell(const std::string& text)
 /// A path as one word of a verb line.
 std::string Word(const fs::path& path) { return "\"" + path.string() + "\""; }
 
-int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitStatus(int status) { return hosttest::ExitCode(status); }
 
 size_t Count(const std::string& text, const std::string& part)
 {

@@ -1,8 +1,6 @@
 // hvhost run as a program: a clip's sound panel settings kept as a named configuration of the
 // session, saved with it, listed and given to other clips as one undoable step.
 
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 
@@ -13,7 +11,7 @@
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
 
-using hosttest::RunHost;
+using hosttest::RunHostWithPrefs;
 
 namespace {
 
@@ -29,18 +27,15 @@ protected:
         wav = (files / "a.wav").string();
         ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 144000));
         session = (files / "s.hvsx").string();
-        prefs = "--prefs '" + (files / "prefs").string() + "' ";
     }
 
     std::string Run(const std::string& lines)
     {
-        std::string out = RunHost(prefs + lines, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return RunHostWithPrefs(files / "prefs", lines, status, errors);
     }
 
     hvtest::TempDir files;
-    std::string wav, session, prefs;
+    std::string wav, session;
     int status = 0;
     std::string errors;
 };

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace hosttest {
 
@@ -70,6 +72,29 @@ inline std::string RunHost(const std::string& arguments, int& status, std::strin
     errors = text.str();
     ::unlink(name);
     return output;
+}
+
+/// The exit code in a wait status as pclose gives it; -1 when the program did not exit.
+inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+/// RunHost with the preferences folder `prefs` given first; `status` gets the exit code (-1 when
+/// the program did not exit) and `errors` what it wrote to its error output.
+inline std::string RunHostWithPrefs(const std::filesystem::path& prefs, const std::string& arguments, int& status,
+                                    std::string& errors)
+{
+    const std::string out = RunHost("--prefs '" + prefs.string() + "' " + arguments, status, errors);
+    status = ExitCode(status);
+    return out;
+}
+
+/// `text` split at its line feeds.
+inline std::vector<std::string> OutputLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 /// Runs hvhost in the background with its output on a pipe: lines are read until `done` holds

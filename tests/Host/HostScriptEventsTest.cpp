@@ -4,9 +4,7 @@
 // encoder's events, which a plain --script reaches.
 
 #include <sndfile.h>
-#include <sys/wait.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +20,9 @@ class HostScriptEvents : public hvtest::IsolatedFolders {
 protected:
     std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("Opened ", 0) != 0)
-                lines.push_back(line);
+        std::vector<std::string> lines =
+            hosttest::OutputLines(hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors));
+        std::erase_if(lines, [](const std::string& line) { return line.rfind("Opened ", 0) == 0; });
         return lines;
     }
     std::string Script(const std::string& name, const std::string& source) const

@@ -3,10 +3,7 @@
 // an uncaught error in a listener, which ends the run naming the script's file and line, and a
 // session handed to the queue without a preset, refused at its line with the session unchanged.
 
-#include <sys/wait.h>
-
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +18,7 @@ class HostScriptQenc : public hvtest::IsolatedFolders {
 protected:
     std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
+        return hosttest::OutputLines(hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors));
     }
     std::string Script(const std::string& name, const std::string& source) const
     {

@@ -4,11 +4,9 @@
 
 #include <ebur128.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +22,7 @@ class HostScriptServices : public hvtest::IsolatedFolders {
 protected:
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors);
     }
     std::string Script(const std::string& name, const std::string& source) const
     {

@@ -3,11 +3,9 @@
 // exit status, script files and sound files written into the documents folder.
 
 #include <sndfile.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,13 +22,7 @@ protected:
     /// The run's standard output as lines; `status` its exit status (-1 when it did not exit).
     std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out = RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
+        return OutputLines(RunHostWithPrefs(PrefsDir(), arguments, status, errors));
     }
     std::string Script(const std::string& name, const std::string& source) const
     {

@@ -30,10 +30,7 @@ class HostScript : public hvtest::IsolatedFolders {
 protected:
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors);
     }
 
     /// The output's lines, whatever their endings.
@@ -248,7 +245,7 @@ TEST_F(HostScript, FavoritesFromAFileThatDoesNotParseAreARefusalNotAFailure)
     std::string errors;
     hosttest::RunHost(prefs + "--favorite 'add Back Reverse' --favorite 'add Loud SimpleAmplify GainAmmount=6'", status,
                       errors);
-    ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << errors;
+    ASSERT_EQ(hosttest::ExitCode(status), 0) << errors;
     const std::string damaged = hvtest::WriteFile(DocumentsDir() / "damaged.xml", "<<< not a list").string();
     const std::string path = Script("fav.js", "var d = app.activeDocument;\n"
                                               "console.log(d.initializeFavoritesFromFile('" + damaged + "'));\n"

@@ -1,7 +1,5 @@
 // hvhost --self-test: the module's built-in self-tests from the shell.
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -30,10 +28,7 @@ protected:
 
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors);
     }
 };
 

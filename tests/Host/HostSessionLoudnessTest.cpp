@@ -1,7 +1,5 @@
 // hvhost run as a program: clips of a session measured and matched to a loudness target.
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <string>
 
@@ -30,13 +28,11 @@ protected:
         const std::string quiet = (files / "quiet.wav").string(), loud = (files / "loud.wav").string();
         EXPECT_TRUE(mediatest::WriteSoundFile(quiet, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 144000, noise(0.02f)));
         EXPECT_TRUE(mediatest::WriteSoundFile(loud, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 144000, noise(0.4f)));
-        std::string out = hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " +
-                                                (files / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " +
-                                                quiet + " track=1 at=0' --session 'add-clip " + loud +
-                                                " track=2 at=0' " + lines,
-                                            status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return hosttest::RunHostWithPrefs(files / "prefs",
+                                          "--session 'new " + (files / "s.hvsx").string() +
+                                              " 48000 stereo' --session 'add-clip " + quiet +
+                                              " track=1 at=0' --session 'add-clip " + loud + " track=2 at=0' " + lines,
+                                          status, errors);
     }
 
     // The number after `label` on the line of `clip` in what the line `line` printed.

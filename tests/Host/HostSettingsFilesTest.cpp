@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostProgram.h"
 #include "TempFolders.h"
 #include "WatchedFifo.h"
 #include "zvcore/filesupport/Dir.h"
@@ -38,7 +39,7 @@ protected:
         while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             run.out.append(buffer, n);
         const int status = ::pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.status = hosttest::ExitCode(status);
         run.err = hvtest::ReadFile(errors);
         return run;
     }

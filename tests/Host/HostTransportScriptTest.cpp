@@ -3,7 +3,6 @@
 // transport verb), and a refused request is a plain false.
 
 #include <sndfile.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -32,10 +31,7 @@ protected:
     }
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + prefs_.Path().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return hosttest::RunHostWithPrefs(prefs_.Path(), arguments, status, errors);
     }
 
     hvtest::TempDir files_, prefs_;
