@@ -152,6 +152,27 @@ TEST(TrackComponents, TheEqualiserIsMadeWhenFirstAskedForWithTheIdentityItHadFro
     EXPECT_EQ(eq->GetGuid(), again);
 }
 
+TEST(TrackComponents, AnUnmadeEqualisersSwitchIsKeptUntilItIsMadeAndGoesIntoACopy)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    track->SetEQBypass(true);
+    EXPECT_FALSE(track->PeekEQComp());
+    EXPECT_TRUE(track->GetEQCompOrFlat()->GetBypass());
+    EXPECT_FALSE(track->PeekEQComp());
+    EXPECT_EQ(track->GetLatency(48000), 0);
+    const auto copy = track->Clone();
+    EXPECT_FALSE(copy->PeekEQComp());
+    EXPECT_TRUE(copy->GetEQComp()->GetBypass());
+
+    const auto eq = track->GetEQComp();
+    EXPECT_TRUE(eq->GetBypass());
+    track->SetEQBypass(false);
+    EXPECT_FALSE(eq->GetBypass());
+    EXPECT_TRUE(copy->GetEQComp()->GetBypass());
+}
+
 TEST(TrackComponents, ARacksOwnGroupIsMadeWhenFirstAskedForInTheRacksFormat)
 {
     const auto rack = hbe::AudioHvCompRack::Create(u"R");
