@@ -23,6 +23,7 @@
 //   Remix/            music remix of clips: the remix state a clip keeps, the remix operation
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,6 +42,7 @@
 #include "Document/DocumentReferrer.h"
 #include "Multitrack/Rendering/ExportMixdownStyle.h"
 #include "Multitrack/Recording/RecordingHelper.h"
+#include "Multitrack/Document/HolderNoticeMap.h"
 #include "Multitrack/Document/SignalConnectionMap.h"
 #include "Multitrack/SpeechAlignment/AlignClipsUserData.h"
 #include "Racks/EffectsRackContext.h"
@@ -1481,7 +1483,7 @@ private:
     pliox::AudioSampleType mBitDepth = pliox::kAudioSampleType_32BitFloat;
     NullDeviceInfo mNullDeviceInfo;
     std::pair<unsigned int, unsigned int> mSelectTakeCommandRange{0, 0};
-    utility::SignalConnectionMap<ClipPtr, void(ClipPtr)> mClipChangedConnections;
+    utility::HolderNoticeMap<ClipPtr, std::function<void(ClipPtr)>> mClipChangedConnections;
     utility::SignalConnectionMap<WaveDocumentPtr, void(WaveDocumentPtr, bool)> mWaveDocumentExportConnections;
     ClipList mUniqueClipsInProcess;
     zvcore::filesupport::File mAutoSaveFile;
