@@ -295,7 +295,7 @@ TEST_F(SessionOpenerTracks, BuildsEachKindAsTheRecordSays)
              EXPECT_FALSE(filter->IsEditorVisible());
              EXPECT_EQ(filter->GetEditorRect(), (zvcore::geom::RectT<int>{1, 2, 300, 400}));
          }},
-        {"an EQ the session leaves flat and on is not made; one it changes or switches off is",
+        {"an EQ the session leaves flat is not made, on or off (its switch kept); one it changes is",
          [](Record& r, SessionOpenerTracks&) {
              r.Track(20, kTrackType_AudioClip); // a record's equaliser starts switched off
              const Edit<hses::IEditAudioComponent> flat(r.Track(21, kTrackType_AudioClip)->GetEQComponent());
@@ -310,16 +310,18 @@ TEST_F(SessionOpenerTracks, BuildsEachKindAsTheRecordSays)
              off->SetEnabled(false);
          },
          [](SessionOpenerTracks& f) {
-             ASSERT_TRUE(f.Built(20)->PeekEQComp());
-             EXPECT_TRUE(f.Built(20)->PeekEQComp()->GetBypass());
+             EXPECT_FALSE(f.Built(20)->PeekEQComp());
+             EXPECT_TRUE(f.Built(20)->GetEQCompOrFlat()->GetBypass());
+             EXPECT_TRUE(f.Built(20)->GetEQComp()->GetBypass());
              EXPECT_FALSE(f.Built(21)->PeekEQComp());
+             EXPECT_FALSE(f.Built(21)->GetEQCompOrFlat()->GetBypass());
              EXPECT_EQ(f.Built(21)->GetEQComp()->GetGuid(),
                        zvcore::utility::Guid::FromString("{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}"));
              ASSERT_TRUE(f.Built(22)->PeekEQComp());
              EXPECT_EQ(f.Built(22)->PeekEQComp()->GetParam(0), 6.0f);
              EXPECT_FALSE(f.Built(22)->PeekEQComp()->GetBypass());
-             ASSERT_TRUE(f.Built(23)->PeekEQComp());
-             EXPECT_TRUE(f.Built(23)->PeekEQComp()->GetBypass());
+             EXPECT_FALSE(f.Built(23)->PeekEQComp());
+             EXPECT_TRUE(f.Built(23)->GetEQComp()->GetBypass());
          }},
         {"recorded automation modes 2, 3 and 4",
          [](Record& r, auto&) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "hbe/AppConstants.h"
+#include "hbe/AudioTrackGroup.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/Clip.h"
 #include "hbe/MediaReader.h"
@@ -134,6 +136,44 @@ TEST(MultitrackSequence, NewTrackIdsStayAboveTheFloorSet)
     // A floor below the tracks' ids leaves new ids above them.
     sequence->SetNextAudioTrackID(1);
     EXPECT_EQ(sequence->GetNextAudioTrackID(), 41u);
+}
+
+// One connection to the group hears the name, mute, solo and record arm of each of its tracks,
+// before the track's own listeners, and nothing of a track taken out.
+TEST(AudioTrackGroup, HearsEveryTracksSwitchesAndNameBeforeTheTrackDoes)
+{
+    auto sequence = MultitrackSequence::Create(u"S", zvmediatypes::CreateStereoChannelLayout(), 48000);
+    const auto group = sequence->GetAudioTrackGroup();
+    auto track = hbe::AudioClipTrack::Create(sequence->GetAudioFormat(), u"T");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(track, 0, true));
+    std::vector<std::string> heard;
+    const auto note = [&](const char* what, const hbe::Track* who) {
+        heard.push_back(who == track.get() ? what : "another track");
+    };
+    boost::signals2::scoped_connection connections[] = {
+        group->GetTrackNameChangedSignal().connect([&](hbe::Track* t, const zvcore::UTF16String&) { note("group name", t); }),
+        group->GetTrackMuteStateChangedSignal().connect([&](bool, hbe::AudioTrack* t) { note("group mute", t); }),
+        group->GetTrackSoloStateChangedSignal().connect([&](bool, hbe::AudioTrack* t) { note("group solo", t); }),
+        group->GetTrackRecordArmedStateChangedSignal().connect([&](bool, hbe::AudioClipTrack* t) { note("group arm", t); }),
+        track->GetNameChangedSignal().connect([&](hbe::Track* t, const zvcore::UTF16String&) { note("name", t); }),
+        track->GetMuteStateChangedSignal().connect([&](bool, hbe::AudioTrack* t) { note("mute", t); }),
+        track->GetSoloStateChangedSignal().connect([&](bool, hbe::AudioTrack* t) { note("solo", t); }),
+        track->GetRecordArmedStateChangedSignal().connect([&](bool, hbe::AudioClipTrack* t) { note("arm", t); }),
+    };
+    track->SetName(u"U");
+    track->SetMute(true);
+    track->SetSolo(true);
+    track->ArmForRecord(true);
+    group->SetTrackSolo(track, false, true, false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"group name", "name", "group mute", "mute", "group solo", "solo",
+                                               "group arm", "arm", "group solo", "solo"}));
+    heard.clear();
+    ASSERT_TRUE(sequence->RemoveAudioClipTrack(track->GetIndex()));
+    track->SetName(u"V");
+    track->SetMute(false);
+    track->SetSolo(true);
+    track->ArmForRecord(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"name", "mute", "solo", "arm"}));
 }
 
 TEST(MultitrackSequence, ARefusalHookRefusesTracksBusesAndClips)

@@ -152,6 +152,27 @@ TEST(TrackComponents, TheEqualiserIsMadeWhenFirstAskedForWithTheIdentityItHadFro
     EXPECT_EQ(eq->GetGuid(), again);
 }
 
+TEST(TrackComponents, AnUnmadeEqualisersSwitchIsKeptUntilItIsMadeAndGoesIntoACopy)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    track->SetEQBypass(true);
+    EXPECT_FALSE(track->PeekEQComp());
+    EXPECT_TRUE(track->GetEQCompOrFlat()->GetBypass());
+    EXPECT_FALSE(track->PeekEQComp());
+    EXPECT_EQ(track->GetLatency(48000), 0);
+    const auto copy = track->Clone();
+    EXPECT_FALSE(copy->PeekEQComp());
+    EXPECT_TRUE(copy->GetEQComp()->GetBypass());
+
+    const auto eq = track->GetEQComp();
+    EXPECT_TRUE(eq->GetBypass());
+    track->SetEQBypass(false);
+    EXPECT_FALSE(eq->GetBypass());
+    EXPECT_TRUE(copy->GetEQComp()->GetBypass());
+}
+
 TEST(TrackComponents, ARacksOwnGroupIsMadeWhenFirstAskedForInTheRacksFormat)
 {
     const auto rack = hbe::AudioHvCompRack::Create(u"R");
@@ -408,6 +429,55 @@ TEST(ClipComponents, KeyframeInformationIsKeptWithTheClipAndNamesACopysOwnCompon
     EXPECT_TRUE(hbe::AudioClipUtils::GetClipComponentInfos(clip).empty());
     EXPECT_FALSE(clip->GetPropertyList()->HasProperty("ComponentKeyframeInfos"));
     EXPECT_TRUE(hbe::AudioClipUtils::GetClipComponentInfos(nullptr).empty());
+}
+
+// Callers may hold a clip's list past the clip: the clip stops hearing it as it goes.
+TEST(ClipComponents, AListKeptPastItsClipTellsTheGoneClipNothing)
+{
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 48000, 0, Stereo(), nullptr);
+    int heard = 0;
+    boost::signals2::scoped_connection a = clip->GetClipPropertyChangedSignal().connect(
+        [&heard](boost::intrusive_ptr<hbe::Clip>, const zvcore::utility::ImmutableString&, const std::set<std::string>&) {
+            ++heard;
+        });
+    const boost::intrusive_ptr<hbe::PropertyList> kept = clip->GetPropertyList();
+    kept->NotifyPropertyChanged(false, "K", {});
+    EXPECT_EQ(heard, 1);
+    a.disconnect();
+    clip.reset();
+    kept->NotifyPropertyChanged(false, "K", {}); // ASan sees a use after free here
+    EXPECT_EQ(heard, 1);
+}
+
+// The session hears its clips through each clip's one notice: before the signal's slots, not
+// while the clip's signal is held back, not in a copy, and safely let go of while it runs.
+TEST(ClipComponents, TheHoldersNoticeHearsTheClipsChangesBeforeItsSignal)
+{
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 48000, 0, Stereo(), nullptr);
+    std::vector<std::string> heard;
+    int holder = 0, other = 0;
+    clip->SetChangeNotice(&holder, [&](boost::intrusive_ptr<hbe::Clip> c) {
+        heard.push_back(c == clip ? "notice" : "notice of another");
+        clip->ReleaseChangeNotice(&holder); // let go of while it runs: told once
+    });
+    boost::signals2::scoped_connection slot =
+        clip->GetClipChangedSignal().connect([&](boost::intrusive_ptr<hbe::Clip>) { heard.push_back("slot"); });
+    auto copy = clip->Clone(true);
+    copy->Refresh();
+    EXPECT_TRUE(heard.empty());
+    clip->Refresh();
+    clip->Refresh();
+    EXPECT_EQ(heard, (std::vector<std::string>{"notice", "slot", "slot"}));
+
+    heard.clear();
+    clip->SetChangeNotice(&holder, [&](boost::intrusive_ptr<hbe::Clip>) { heard.push_back("notice"); });
+    clip->SuspendClipChangedSignal(true);
+    clip->SetName(u"held back");
+    clip->SuspendClipChangedSignal(false);
+    EXPECT_TRUE(heard.empty());
+    clip->ReleaseChangeNotice(&other); // another holder's release changes nothing
+    clip->SetName(u"told");
+    EXPECT_EQ(heard, (std::vector<std::string>{"notice", "slot"}));
 }
 
 TEST(ClipComponents, TheElasticValuesOfAClipsStretchSettings)

@@ -64,12 +64,14 @@ boost::intrusive_ptr<AudioOutputComp> AudioSendComp::GetOutputComponent() const 
 
 namespace {
 
-boost::intrusive_ptr<AudioHvComp> MakeEqualizer(const zvcore::utility::Guid& guid)
+boost::intrusive_ptr<AudioHvComp> MakeEqualizer(const zvcore::utility::Guid& guid, bool bypass)
 {
     const auto eq = AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.TrackEQ"));
     if (!eq)
         throw std::logic_error("the effects host has no track equaliser"); // a built-in effect
     eq->SetGuid(guid);
+    if (bypass)
+        eq->SetBypass(true);
     return eq;
 }
 
@@ -103,6 +105,7 @@ AudioTrack::AudioTrack(const AudioTrack& other)
       output_(other.output_->Clone()),
       eq_(other.eq_ ? other.eq_->Clone() : nullptr),
       eqGuid_(eq_ ? eq_->GetGuid() : zvcore::utility::Guid::Create()),
+      eqBypass_(other.eqBypass_),
       solo_(other.solo_),
       soloSafe_(other.soloSafe_),
       forcedMuting_(other.forcedMuting_),
@@ -133,8 +136,22 @@ AudioTrack::~AudioTrack()
 
 void AudioTrack::ConnectComponents()
 {
-    mute_->SetChangeHandler([this](bool muted) { muteChanged_(muted, this); });
+    mute_->SetChangeHandler([this](bool muted) { NotifyMute(muted); });
     rack_->SetChangeNotice(this, [this] { RenderedAudioChanged(); });
+}
+
+void AudioTrack::NotifyMute(bool muted)
+{
+    if (AudioTrackGroup* group = GetAudioTrackGroup())
+        group->trackMuteChanged_(muted, this);
+    muteChanged_(muted, this);
+}
+
+void AudioTrack::NotifySolo()
+{
+    if (AudioTrackGroup* group = GetAudioTrackGroup())
+        group->trackSoloChanged_(solo_, this);
+    soloChanged_(solo_, this);
 }
 
 boost::intrusive_ptr<AudioFaderComp> AudioTrack::GetFaderComp() const { return fader_; }
@@ -152,17 +169,28 @@ boost::intrusive_ptr<AudioOutputComp> AudioTrack::GetOutputComp() const { return
 boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const
 {
     if (!eq_)
-        eq_ = MakeEqualizer(eqGuid_);
+        eq_ = MakeEqualizer(eqGuid_, eqBypass_);
     return eq_;
 }
 
-boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQCompOrFlat() const { return eq_ ? eq_ : MakeEqualizer(eqGuid_); }
+boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQCompOrFlat() const
+{
+    return eq_ ? eq_ : MakeEqualizer(eqGuid_, eqBypass_);
+}
 
 void AudioTrack::SetEQGuid(const zvcore::utility::Guid& guid)
 {
     eqGuid_ = guid;
     if (eq_)
         eq_->SetGuid(guid);
+}
+
+void AudioTrack::SetEQBypass(bool bypass)
+{
+    if (eq_)
+        eq_->SetBypass(bypass);
+    else
+        eqBypass_ = bypass;
 }
 
 int64_t AudioTrack::GetLatency(int sampleRate) const
@@ -232,7 +260,7 @@ void AudioTrack::SetSolo(bool solo)
     if (solo == solo_)
         return;
     solo_ = solo;
-    soloChanged_(solo_, this);
+    NotifySolo();
 }
 
 bool AudioTrack::IsMuting() const
@@ -286,6 +314,8 @@ void AudioClipTrack::ArmForRecord(bool armed)
     if (armed == armed_)
         return;
     armed_ = armed;
+    if (AudioTrackGroup* group = GetAudioTrackGroup())
+        group->trackArmChanged_(armed_, this);
     armedChanged_(armed_, this);
 }
 

@@ -205,7 +205,7 @@ void AudioTrackGroup::SetTrackSolo(const boost::intrusive_ptr<AudioTrack>& track
         }
     if (notify)
         for (const auto& t : changed)
-            t->soloChanged_(t->solo_, t.get());
+            t->NotifySolo();
 }
 
 bool AudioTrackGroup::CanRoute(const AudioTrack& track, const AudioTrack& destination) const

@@ -251,11 +251,35 @@ void Clip::SuspendClipChangedSignal(bool suspend)
         --suspended_;
 }
 
-void Clip::Refresh()
+void Clip::SetChangeNotice(const void* holder, ChangeNotice notice)
 {
-    if (!changed_.empty())
-        changed_(boost::intrusive_ptr<Clip>(this));
+    noticeHolder_ = holder;
+    notice_ = std::move(notice);
 }
+
+void Clip::ReleaseChangeNotice(const void* holder)
+{
+    if (holder != noticeHolder_)
+        return;
+    noticeHolder_ = nullptr;
+    notice_ = nullptr;
+}
+
+void Clip::Tell()
+{
+    if (!notice_ && changed_.empty())
+        return;
+    const boost::intrusive_ptr<Clip> self(this);
+    // A copy: the holder may release its notice while it runs.
+    if (notice_) {
+        const ChangeNotice notice = notice_;
+        notice(self);
+    }
+    if (!changed_.empty())
+        changed_(self);
+}
+
+void Clip::Refresh() { Tell(); }
 
 void Clip::NotifyPlayedAudioChanged()
 {
@@ -270,8 +294,8 @@ void Clip::NotifyChanged()
         ++container_->changes_;
         container_->ClipsChanged();
     }
-    if (suspended_ == 0 && !changed_.empty())
-        changed_(boost::intrusive_ptr<Clip>(this));
+    if (suspended_ == 0)
+        Tell();
 }
 
 // --- audio clips

@@ -45,6 +45,8 @@ void Track::SetName(const zvcore::UTF16String& name)
     if (name == name_)
         return;
     name_ = name;
+    if (group_)
+        group_->trackNameChanged_(this, name_);
     nameChanged_(this, name_);
 }
 

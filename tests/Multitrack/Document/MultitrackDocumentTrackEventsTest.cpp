@@ -159,6 +159,10 @@ TEST_F(MultitrackTrackEvents, MixerChangesAreAnnouncedExceptWhereTheirCauseAnnou
          }, 1},
         {"master solo in an undo entry", [&] { undone([&] { master->SetSolo(!master->IsSolo()); }); }, 0},
         {"muting flag", [&] { session->SetTrackMuting(true); track->SetMute(!track->IsMuted()); }, 1},
+        {"bus mute", [&] { bus->SetMute(!bus->IsMuted()); }, 1},
+        {"master mute", [&] { master->SetMute(!master->IsMuted()); }, 1},
+        {"metronome mute", [&] { group->GetMetronomeTrack()->SetMute(!group->GetMetronomeTrack()->IsMuted()); }, 0},
+        {"metronome solo", [&] { group->GetMetronomeTrack()->SetSolo(!group->GetMetronomeTrack()->IsSolo()); }, 0},
     };
     for (const Case& c : cases) {
         changed = 0;

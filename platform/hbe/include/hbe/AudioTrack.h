@@ -152,6 +152,9 @@ public:
     boost::intrusive_ptr<AudioHvComp> GetEQCompOrFlat() const;
     /// Gives the equaliser, made or still to be made, its identity (a session's).
     void SetEQGuid(const zvcore::utility::Guid& guid);
+    /// Switches the equaliser, made or still to be made, off or on: a flat one switched off is
+    /// kept as that switch until asked for (a session's records start switched off).
+    void SetEQBypass(bool bypass);
     /// Samples the track's chain lags what feeds it: its rack and its equaliser (unless
     /// bypassed), at `sampleRate` (0: the track's rate).
     int64_t GetLatency(int sampleRate = 0) const;
@@ -217,6 +220,9 @@ private:
 
     // The mute component tells the track's listeners, the rack what it renders.
     void ConnectComponents();
+    // The group's signal first, then the track's own.
+    void NotifyMute(bool muted);
+    void NotifySolo();
 
     AudioFormat format_;
     boost::intrusive_ptr<AudioHvCompRack> rack_;
@@ -233,8 +239,9 @@ private:
     boost::intrusive_ptr<AudioMuteComp> mute_;
     boost::intrusive_ptr<AudioOutputComp> output_;
     mutable boost::intrusive_ptr<AudioHvComp> eq_;
-    // The equaliser's identity from the start, whenever it is made.
+    // The equaliser's identity from the start, and its switch until it is made.
     zvcore::utility::Guid eqGuid_;
+    bool eqBypass_ = false;
     bool solo_ = false;
     bool soloSafe_ = false;
     bool forcedMuting_ = false;

@@ -74,9 +74,20 @@ public:
     /// track itself, and not already feeding the track.
     bool CanRoute(const AudioTrack& track, const AudioTrack& destination) const;
 
+    /// The mute, solo and record-arm signals of every track here, fired before the track's own:
+    /// one connection hears them all (as GetTrackNameChangedSignal).
+    AudioTrack::MuteStateChangedSignal& GetTrackMuteStateChangedSignal() { return trackMuteChanged_.Get(); }
+    AudioTrack::SoloStateChangedSignal& GetTrackSoloStateChangedSignal() { return trackSoloChanged_.Get(); }
+    AudioClipTrack::RecordArmedStateChangedSignal& GetTrackRecordArmedStateChangedSignal()
+    {
+        return trackArmChanged_.Get();
+    }
+
     ~AudioTrackGroup() override;
 
 private:
+    friend class AudioClipTrack;
+    friend class AudioTrack;
     friend class MultitrackSequence;
 
     AudioTrackGroup(MultitrackSequence* sequence, const AudioFormat& format);
@@ -99,6 +110,9 @@ private:
     mutable bool kindListsDirty_ = true;
     mutable AudioClipTrackList clipTracks_;
     mutable BusTrackList buses_;
+    LazyModelSignal<void(bool, AudioTrack*)> trackMuteChanged_;
+    LazyModelSignal<void(bool, AudioTrack*)> trackSoloChanged_;
+    LazyModelSignal<void(bool, AudioClipTrack*)> trackArmChanged_;
 };
 
 } // namespace hbe

@@ -151,6 +151,12 @@ public:
     /// Moving, trimming or stretching the clip fires the one of the edge that moved (both for a move).
     ClipTimeChangedSignal& GetClipStartTimeChangedSignal() { return startChanged_.Get(); }
     ClipTimeChangedSignal& GetClipEndTimeChangedSignal() { return endChanged_.Get(); }
+    /// What the clip's holder (the session it is in) hears of each change the changed signal
+    /// reports, before the signal's slots: one callback in place of a connection to every clip.
+    /// Not copied into a clone; a release by another holder changes nothing.
+    using ChangeNotice = std::function<void(boost::intrusive_ptr<Clip>)>;
+    void SetChangeNotice(const void* holder, ChangeNotice notice);
+    void ReleaseChangeNotice(const void* holder);
     /// While suspended (the calls nest) changes fire nothing; resuming fires nothing either.
     void SuspendClipChangedSignal(bool suspend);
     /// Tells the clip's listeners it changed.
@@ -212,6 +218,8 @@ private:
     boost::intrusive_ptr<PropertyList> properties_;
     int suspended_ = 0;
     LazyModelSignal<void(boost::intrusive_ptr<Clip>)> changed_;
+    const void* noticeHolder_ = nullptr;
+    ChangeNotice notice_;
     LazyModelSignal<void(boost::intrusive_ptr<Clip>, const zvcore::utility::ImmutableString&, const std::set<std::string>&)>
         propertyChanged_;
     LazyModelSignal<void(boost::intrusive_ptr<Clip>)> startChanged_;
@@ -220,6 +228,8 @@ private:
     bool hearsProperties_ = false;
 
     void HearProperties();
+    // The holder's notice, then the changed signal.
+    void Tell();
 };
 
 /// A clip that plays audio: fades at both ends (crossfades with a partner on the same track),

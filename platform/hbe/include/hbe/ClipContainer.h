@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -117,7 +116,8 @@ private:
     // The order by position, listed by ClipAt when empty; emptied when the order changes.
     mutable std::vector<Clip*> positions_;
     // Beside the order: the same clips by identifier. A clip's identifier never changes.
-    std::unordered_map<zvcore::utility::Guid, Clip*> byUID_;
+    // Ordered: a hashed map's bucket array costs more than the one clip most tracks hold.
+    std::map<zvcore::utility::Guid, Clip*> byUID_;
     // Clip length -> how many clips have it; the largest bounds how far back a range looks.
     std::map<int64_t, size_t> durations_;
     // Z-order -> how many clips have it; the largest is the top one.

@@ -112,6 +112,10 @@ public:
     /// The sequence that owns the group (not owned); null for a free group.
     MultitrackSequence* GetSequence() const { return sequence_; }
 
+    /// The name signal of every track here, fired before the track's own: one connection hears
+    /// them all, where one to each of a large session's tracks would cost more than the track.
+    Track::NameChangedSignal& GetTrackNameChangedSignal() { return trackNameChanged_.Get(); }
+
 protected:
     explicit TrackGroup(MultitrackSequence* sequence);
     ~TrackGroup() override;
@@ -151,6 +155,7 @@ private:
     mutable bool visibleDirty_ = true;
     mutable std::vector<int> visibleToReal_;
     mutable std::vector<int> realToVisible_;
+    LazyModelSignal<void(Track*, const zvcore::UTF16String&)> trackNameChanged_;
 };
 
 } // namespace hbe

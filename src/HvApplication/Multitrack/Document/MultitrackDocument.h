@@ -23,6 +23,7 @@
 //   Remix/            music remix of clips: the remix state a clip keeps, the remix operation
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,6 +42,7 @@
 #include "Document/DocumentReferrer.h"
 #include "Multitrack/Rendering/ExportMixdownStyle.h"
 #include "Multitrack/Recording/RecordingHelper.h"
+#include "Multitrack/Document/HolderNoticeMap.h"
 #include "Multitrack/Document/SignalConnectionMap.h"
 #include "Multitrack/SpeechAlignment/AlignClipsUserData.h"
 #include "Racks/EffectsRackContext.h"
@@ -1438,6 +1440,11 @@ private:
     Connection mClipTrackAddedConnection;
     Connection mBusTrackAddedConnection;
     Connection mTrackRemovedConnection;
+    // ... every track's name, mute, solo and record arm, through the track group's signals
+    Connection mTrackNameConnection;
+    Connection mTrackMuteConnection;
+    Connection mTrackSoloConnection;
+    Connection mTrackRecordArmConnection;
     Connection mEffectsRackModeConnection;
     // ... the transport
     Connection mPunchInConnection;
@@ -1448,7 +1455,6 @@ private:
     Connection mDurationConnection;
     Connection mSettingsConnection;
     // per-object connections
-    utility::SignalConnectionMap<TrackPtr, void(bool, hbe::AudioClipTrack*)> mTrackRecordArmConnections;
     std::map<WaveDocumentPtr, Connection> mDecompressConnections;
     std::map<WaveDocumentPtr, Connection> mConformConnections;
     std::map<DocumentPtr, Connection> mDocumentBusyConnections;
@@ -1477,8 +1483,7 @@ private:
     pliox::AudioSampleType mBitDepth = pliox::kAudioSampleType_32BitFloat;
     NullDeviceInfo mNullDeviceInfo;
     std::pair<unsigned int, unsigned int> mSelectTakeCommandRange{0, 0};
-    utility::SignalConnectionMap<TrackPtr, void(hbe::Track*, const zvcore::UTF16String&)> mTrackNameConnections;
-    utility::SignalConnectionMap<ClipPtr, void(ClipPtr)> mClipChangedConnections;
+    utility::HolderNoticeMap<ClipPtr, std::function<void(ClipPtr)>> mClipChangedConnections;
     utility::SignalConnectionMap<WaveDocumentPtr, void(WaveDocumentPtr, bool)> mWaveDocumentExportConnections;
     ClipList mUniqueClipsInProcess;
     zvcore::filesupport::File mAutoSaveFile;
@@ -1521,8 +1526,6 @@ private:
     hbe::AudioFormat mMergeFormat;
     hbe::AudioFormat mMergeSourceFormat;
     std::unique_ptr<MultitrackDocumentChangedSignal> mMultitrackDocumentChangedSignal;
-    utility::SignalConnectionMap<TrackPtr, void(bool, hbe::AudioTrack*)> mTrackMuteConnections;
-    utility::SignalConnectionMap<TrackPtr, void(bool, hbe::AudioTrack*)> mTrackSoloConnections;
     bool mTrackSoloingInProgress = false;
     // undo
     bool mNotifyChangedAfterUndo = false;

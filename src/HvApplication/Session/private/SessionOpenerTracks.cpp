@@ -63,14 +63,14 @@ void Warn(hbe::ExtendedErrorInfo& warnings, const char* key, const UTF16String& 
     warnings.AddWarning(zvcore::utility::ReplaceInString(GetLocString(key), name), false);
 }
 
-/// Whether a stored component leaves `fresh` (a new one of its kind) as it is: the values it
-/// holds are the fresh one's, with no keyframes and none kept out of writing; switched on, its
+/// Whether a stored component leaves `fresh` (a new one of its kind) as it is but for its switch:
+/// the values it holds are the fresh one's, with no keyframes and none kept out of writing; its
 /// editor closed and without a place (what a missing component reads as too).
 bool LeavesAsMade(hses::IQueryAudioComponent& stored, const hbe::AudioComponent& fresh)
 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     stored.GetEditorRect(&left, &top, &right, &bottom);
-    if (!stored.IsEnabled() || stored.IsEditorVisible() || left != 0 || top != 0 || right != 0 || bottom != 0)
+    if (stored.IsEditorVisible() || left != 0 || top != 0 || right != 0 || bottom != 0)
         return false;
     const hbe::AudioParams* params = fresh.PeekAudioParams();
     const uint32_t count = stored.GetParameterCount();
@@ -306,8 +306,8 @@ void SessionOpener::AddAudioTrackToSequence(const boost::intrusive_ptr<Multitrac
         }
     }
 
-    // The track's equaliser is made only when the session changes it; a flat one keeps the
-    // identity it was saved with.
+    // The track's equaliser is made only when the session changes its values; a flat one keeps
+    // the identity it was saved with and its switch (records start it switched off).
     const ComponentQuery eq(query->GetEQComponent());
     const boost::intrusive_ptr<hbe::AudioHvComp> flat = eq && !track->PeekEQComp() ? track->GetEQCompOrFlat() : nullptr;
     if (flat && LeavesAsMade(*eq, *flat)) {
@@ -315,6 +315,7 @@ void SessionOpener::AddAudioTrackToSequence(const boost::intrusive_ptr<Multitrac
             SetComponentIdentity(flat, eq);
             track->SetEQGuid(flat->GetGuid());
         }
+        track->SetEQBypass(!eq->IsEnabled());
     } else if (eq) {
         const boost::intrusive_ptr<hbe::AudioHvComp> component = track->GetEQComp();
         SetAudioComponent(component, eq, false);

@@ -83,9 +83,7 @@ MultitrackDocument::MultitrackDocument(const AssetMaker& makeAsset)
       mClipSelectionManager(new ClipSelectionManager),
       mClipGroupManager(new ClipGroupManager),
       mSessionUIState(new session::SessionUIState),
-      mTrackRecordArmConnections([this](bool armed, hbe::AudioClipTrack* track) { OnRecordArmedStateChanged(armed, track); }),
       mClipBusyStateChangedSignal(std::make_unique<MultitrackClipSignal>()),
-      mTrackNameConnections([this](hbe::Track* track, const zvcore::UTF16String& name) { OnTrackNameChanged(track, name); }),
       mClipChangedConnections([this](ClipPtr clip) { OnClipChanged(std::move(clip)); }),
       mWaveDocumentExportConnections(
           [this](WaveDocumentPtr document, bool success) { OnWaveDocumentExportFinished(std::move(document), success); }),
@@ -97,8 +95,6 @@ MultitrackDocument::MultitrackDocument(const AssetMaker& makeAsset)
       mMetronomeSoundTypeChangedSignal(std::make_unique<MultitrackMetronomeSoundTypeSignal>()),
       mInteractiveClipMoveOrTrimSignal(std::make_unique<MultitrackClipMoveOrTrimSignal>()),
       mMultitrackDocumentChangedSignal(std::make_unique<MultitrackDocumentChangedSignal>()),
-      mTrackMuteConnections([this](bool, hbe::AudioTrack*) { OnTrackMuteStateChanged(); }),
-      mTrackSoloConnections([this](bool solo, hbe::AudioTrack* track) { OnTrackSoloStateChanged(solo, track); }),
       mSessionPropertyChangedSignal(std::make_unique<SessionPropertyChangedSignal>())
 {
     InitEffectsRackMode();

@@ -54,10 +54,29 @@ void MultitrackDocument::InitConnections()
 {
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
     if (sequence) {
-        if (const boost::intrusive_ptr<hbe::MasterTrack> master = sequence->GetAudioTrackGroup()->GetMasterTrack()) {
-            mTrackMuteConnections.Connect(master, master->GetMuteStateChangedSignal());
-            mTrackSoloConnections.Connect(master, master->GetSoloStateChangedSignal());
-        }
+        // One connection to the group for all of its tracks: the clip tracks and buses, and the
+        // master's mute and solo; the metronome's switches are its own.
+        hbe::AudioTrackGroup* group = sequence->GetAudioTrackGroup().get();
+        const auto heard = [group](const hbe::Track* track, bool master) {
+            return track && track != group->GetMetronomeTrack().get() &&
+                   (master || track != group->GetMasterTrack().get());
+        };
+        mTrackNameConnection = group->GetTrackNameChangedSignal().connect(
+            [this, heard](hbe::Track* track, const zvcore::UTF16String& name) {
+                if (heard(track, false))
+                    OnTrackNameChanged(track, name);
+            });
+        mTrackMuteConnection = group->GetTrackMuteStateChangedSignal().connect([this, heard](bool, hbe::AudioTrack* track) {
+            if (heard(track, true))
+                OnTrackMuteStateChanged();
+        });
+        mTrackSoloConnection =
+            group->GetTrackSoloStateChangedSignal().connect([this, heard](bool solo, hbe::AudioTrack* track) {
+                if (heard(track, true))
+                    OnTrackSoloStateChanged(solo, track);
+            });
+        mTrackRecordArmConnection = group->GetTrackRecordArmedStateChangedSignal().connect(
+            [this](bool armed, hbe::AudioClipTrack* track) { OnRecordArmedStateChanged(armed, track); });
         mClipAddedConnection = sequence->GetAudioSourceSequenceClipAddedSignal().connect(
             [this](boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip, boost::intrusive_ptr<hbe::AudioClipTrack> track) {
                 OnAudioSourceSequenceClipAdded(std::move(clip), std::move(track));

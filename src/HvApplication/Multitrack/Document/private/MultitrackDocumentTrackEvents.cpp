@@ -28,7 +28,6 @@ void MultitrackDocument::OnAudioTrackAdded(boost::intrusive_ptr<hbe::AudioTrack>
     if (!track)
         return;
     if (const boost::intrusive_ptr<hbe::AudioClipTrack> clipTrack = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(track)) {
-        mTrackRecordArmConnections.Connect(clipTrack, clipTrack->GetRecordArmedStateChangedSignal());
         // A track that comes back (an undone removal) brings its clips along.
         std::vector<boost::intrusive_ptr<hbe::AudioSourceSequenceClip>> clips;
         for (auto clip = clipTrack->ClipBegin(); clip != clipTrack->ClipEnd(); ++clip)
@@ -37,12 +36,9 @@ void MultitrackDocument::OnAudioTrackAdded(boost::intrusive_ptr<hbe::AudioTrack>
         for (const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip : clips)
             OnAudioSourceSequenceClipAdded(clip, clipTrack);
     }
-    mTrackMuteConnections.Connect(track, track->GetMuteStateChangedSignal());
-    mTrackSoloConnections.Connect(track, track->GetSoloStateChangedSignal());
     // The track's effects ask the session for time, tempo and transport.
     if (const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = track->GetAudioHvCompRack())
         rack->SetAudioFilterHost(this);
-    mTrackNameConnections.Connect(track, track->GetNameChangedSignal());
 }
 
 void MultitrackDocument::OnAudioTrackRemoved(boost::intrusive_ptr<hbe::AudioTrack> track)
@@ -51,10 +47,6 @@ void MultitrackDocument::OnAudioTrackRemoved(boost::intrusive_ptr<hbe::AudioTrac
         return;
     if (mPreviouslySelectedTrack == track)
         mPreviouslySelectedTrack.reset();
-    mTrackNameConnections.Disconnect(track);
-    mTrackRecordArmConnections.Disconnect(track);
-    mTrackMuteConnections.Disconnect(track);
-    mTrackSoloConnections.Disconnect(track);
     // The selection goes back to where it was before the removed track was selected.
     TrackPtr selected;
     if (mTrackSelectionManager->GetSelectionCount() != 1 || !mTrackSelectionManager->GetFirstSelected(selected) ||

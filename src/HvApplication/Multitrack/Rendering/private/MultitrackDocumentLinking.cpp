@@ -115,7 +115,7 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
         InheritOfflineSpecifier(clip);
         mOfflineClipSpecifiers.emplace(clip, nullptr);
     }
-    mClipChangedConnections.Connect(clip, clip->GetClipChangedSignal());
+    mClipChangedConnections.Connect(clip);
     // The decompression ended before the clip came (an undo, a paste): it takes the real length now.
     const boost::intrusive_ptr<WaveAsset> asset = wave ? wave->GetWaveAsset() : nullptr;
     if (clip->GetConformingEstimatedDuration() != 0 && asset && !asset->IsDecompressing())
@@ -134,7 +134,7 @@ void MultitrackDocument::OnVideoClipAdded(boost::intrusive_ptr<hbe::VideoClip> c
         AddReferencedDocument(document);
         mClipDocuments[clip] = document;
     }
-    mClipChangedConnections.Connect(clip, clip->GetClipChangedSignal());
+    mClipChangedConnections.Connect(clip);
 }
 
 void MultitrackDocument::OnCreateVideoPlaybackStream(boost::intrusive_ptr<hbe::VideoClip> clip,
