@@ -85,6 +85,16 @@ void RunAlternatedPair(SoxCase& c)
     }
 }
 
+void RegisterAlternatedPairs(SoxCase& c, int pairs)
+{
+    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
+        for (auto _ : state) {
+            RunAlternatedPair(c);
+            state.SetIterationTime(c.oursRuns.back().seconds);
+        }
+    })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs)
 {
     Init(&argc, argv);

@@ -50,6 +50,9 @@ void ReportCaseOursOverSox(const SoxCase& c, Goal goal);
 
 /// One pair of the case, the order alternating from pair to pair (ours first on the even ones).
 void RunAlternatedPair(SoxCase& c);
+/// Registers the case as a benchmark of `pairs` iterations, each one alternated pair, timed by
+/// our side's run. The case must outlive RunBenchmarks.
+void RegisterAlternatedPairs(SoxCase& c, int pairs);
 
 /// The start of a benchmark beside sox over a generated source: Init, the smoke run's size (two
 /// seconds, one pair), --seconds=N (the length of the source, at least 1) and --pairs=N (at least

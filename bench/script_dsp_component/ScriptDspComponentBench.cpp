@@ -76,12 +76,7 @@ int main(int argc, char** argv)
                        },
                        {"-V1", bench.Input(), "-e", "floating-point", sox, "gain", "-6"},
                        [&] { return Halved(bench.Sequence(), frames); }};
-    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
-        for (auto _ : state) {
-            hvbench::RunAlternatedPair(c);
-            state.SetIterationTime(c.oursRuns.back().seconds);
-        }
-    })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+    hvbench::RegisterAlternatedPairs(c, pairs);
     hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);

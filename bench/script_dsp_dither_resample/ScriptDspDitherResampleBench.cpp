@@ -113,12 +113,7 @@ int main(int argc, char** argv)
          [&] { return Resampled(bench.Sequence(), frames); }},
     };
     for (hvbench::SoxCase& c : cases)
-        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
-            for (auto _ : state) {
-                hvbench::RunAlternatedPair(c);
-                state.SetIterationTime(c.oursRuns.back().seconds);
-            }
-        })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+        hvbench::RegisterAlternatedPairs(c, pairs);
     hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);

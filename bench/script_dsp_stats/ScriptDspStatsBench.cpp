@@ -78,12 +78,7 @@ int main(int argc, char** argv)
                        [&] { return RunAnalysis(printed); },
                        {"-V1", bench.Input(), "-n", "stats"},
                        [&] { return PeaksAsMade(printed); }};
-    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
-        for (auto _ : state) {
-            hvbench::RunAlternatedPair(c);
-            state.SetIterationTime(c.oursRuns.back().seconds);
-        }
-    })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+    hvbench::RegisterAlternatedPairs(c, pairs);
     hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintSource(seconds, kChannels, kRate, bench.Frames(), 0.0);

@@ -106,12 +106,7 @@ int main(int argc, char** argv)
 
     hvbench::SoxCase c{"script_export", [&] { return RunExport(ours); }, {"-V1", in, sox},
                        [&] { return WrittenIsSource(ours, frames); }};
-    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
-        for (auto _ : state) {
-            hvbench::RunAlternatedPair(c);
-            state.SetIterationTime(c.oursRuns.back().seconds);
-        }
-    })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+    hvbench::RegisterAlternatedPairs(c, pairs);
     hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
