@@ -95,7 +95,7 @@ void RegisterAlternatedPairs(SoxCase& c, int pairs)
     })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs)
+bool TakeBesideSoxOptions(int& argc, char** argv, double& seconds, int& pairs)
 {
     Init(&argc, argv);
     if (Tiny()) {
@@ -114,8 +114,15 @@ std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& 
     argc = kept;
     if (!StartToolRunner()) {
         std::fprintf(stderr, "cannot start the helper that runs sox\n");
-        return {};
+        return false;
     }
+    return true;
+}
+
+std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs)
+{
+    if (!TakeBesideSoxOptions(argc, argv, seconds, pairs))
+        return {};
     return MakeRunFolder(name);
 }
 

@@ -59,6 +59,9 @@ void RegisterAlternatedPairs(SoxCase& c, int pairs);
 /// 1) taken off the command line, the helper that runs sox, and the run folder "<name>-XXXXXX"
 /// (MakeRunFolder). The folder; empty, with a message on stderr, when it cannot start.
 std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs);
+/// The same start without the run folder, for a benchmark whose set-up makes its own (false, with
+/// a message on stderr, when the helper that runs sox cannot start).
+bool TakeBesideSoxOptions(int& argc, char** argv, double& seconds, int& pairs);
 
 /// The options of a benchmark over many files, taken off the command line before StartBesideSox:
 /// --cpus=LIST (the CPUs both sides are pinned to with taskset) and --files=N (at least 1).

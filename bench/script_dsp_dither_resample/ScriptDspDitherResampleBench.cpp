@@ -83,10 +83,8 @@ int main(int argc, char** argv)
 {
     double seconds = 600;
     int pairs = 3;
-    const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-script-dither-bench", seconds, pairs);
-    if (folder.empty())
+    if (!hvbench::TakeBesideSoxOptions(argc, argv, seconds, pairs))
         return 2;
-    std::filesystem::remove_all(folder);
     hvbench::ScriptDocumentBench bench;
     if (!bench.Start("hv-script-dither-bench", seconds, kChannels, kRate, &Source))
         return 2;

@@ -78,10 +78,8 @@ int main(int argc, char** argv)
 {
     double seconds = 600;
     int pairs = 3;
-    const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-script-export-bench", seconds, pairs);
-    if (folder.empty())
+    if (!hvbench::TakeBesideSoxOptions(argc, argv, seconds, pairs))
         return 2;
-    std::filesystem::remove_all(folder);
     hvbench::DocumentBenchRun run;
     if (!run.Start("hv-script-export-bench", {}))
         return 2;
