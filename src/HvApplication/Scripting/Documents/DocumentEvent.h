@@ -7,6 +7,7 @@
 // The first default-constructed event object of the process (the class's factory instance, made
 // at start-up) starts the dispatcher; later ones and copies leave it alone.
 
+#include <atomic>
 #include <string>
 
 #include "zvcore/UTF16String.h"
@@ -40,7 +41,7 @@ public:
     void SetUID(const zvcore::utility::Guid& id) { documentID_ = id; }
 
 private:
-    static bool sFirstInstance;
+    static std::atomic<bool> sFirstInstance;
 
     zvcore::utility::Guid documentID_;
     zvcore::UTF16String filePath_;

@@ -6,6 +6,7 @@
 //
 // The first default-constructed object of the class starts the dispatcher, as DocumentEvent's does.
 
+#include <atomic>
 #include <string>
 
 #include "zvcore/UTF16String.h"
@@ -44,7 +45,7 @@ public:
     void SetUID(const zvcore::utility::Guid& id) { documentID_ = id; }
 
 private:
-    static bool sFirstInstance;
+    static std::atomic<bool> sFirstInstance;
 
     zvcore::utility::Guid documentID_;
     zvcore::UTF16String filePath_;

@@ -15,14 +15,12 @@ const std::string DocumentEvent::kEventType_Closed = "DocumentEvent.Closed";
 const std::string DocumentEvent::kEventType_Saved = "DocumentEvent.Saved";
 const std::string DocumentEvent::kEventType_TimeselectionChanged = "DocumentEvent.TimeselectionChanged";
 
-bool DocumentEvent::sFirstInstance = true;
+std::atomic<bool> DocumentEvent::sFirstInstance = true;
 
 DocumentEvent::DocumentEvent() : zvscripting::ScriptEventObject(GetClassname())
 {
-    if (sFirstInstance) {
-        sFirstInstance = false;
+    if (sFirstInstance.exchange(false))
         DocumentEventDispatcher::GetInstance();
-    }
 }
 
 DocumentEvent::DocumentEvent(const DocumentEvent& other) = default;

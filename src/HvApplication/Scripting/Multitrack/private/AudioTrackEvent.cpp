@@ -13,14 +13,12 @@ namespace hsc::dom {
 const std::string AudioTrackEvent::kEventType_Added = "AudioTrackEvent.Added";
 const std::string AudioTrackEvent::kEventType_Removed = "AudioTrackEvent.Removed";
 
-bool AudioTrackEvent::sFirstInstance = true;
+std::atomic<bool> AudioTrackEvent::sFirstInstance = true;
 
 AudioTrackEvent::AudioTrackEvent() : zvscripting::ScriptEventObject(GetClassname())
 {
-    if (sFirstInstance) {
-        sFirstInstance = false;
+    if (sFirstInstance.exchange(false))
         DocumentEventDispatcher::GetInstance();
-    }
 }
 
 AudioTrackEvent::AudioTrackEvent(const AudioTrackEvent& other) = default;
