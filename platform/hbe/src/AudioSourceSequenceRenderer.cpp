@@ -56,6 +56,10 @@ bool AudioSourceSequenceRenderer::Start(int64_t from, int64_t to, int64_t, int32
     toDiscard_ = latency_;
     queue_.assign(size_t(channels_), {});
     out_.assign(size_t(channels_), std::vector<float>(size_t(maxChunk)));
+    block_.assign(size_t(channels_), std::vector<float>(size_t(maxChunk)));
+    blockPointers_.resize(size_t(channels_));
+    for (int c = 0; c < channels_; ++c)
+        blockPointers_[size_t(c)] = block_[size_t(c)].data();
     started_ = true;
     return true;
 }
@@ -64,21 +68,19 @@ bool AudioSourceSequenceRenderer::RenderBlock()
 {
     // The block's input: the sequence's samples, silence past its end.
     const int64_t count = chunk_;
-    std::vector<float*> pointers(static_cast<size_t>(channels_));
-    std::vector<std::vector<float>> block(size_t(channels_), std::vector<float>(size_t(count), 0.0f));
-    for (int c = 0; c < channels_; ++c)
-        pointers[size_t(c)] = block[size_t(c)].data();
     const int64_t available = std::clamp<int64_t>(sequence_->GetDuration() - readAt_, 0, count);
-    if (available > 0 && !sequence_->GetAudioData(readAt_, available, channels_, pointers.data(), false))
+    for (std::vector<float>& channel : block_)
+        std::fill(channel.begin() + available, channel.end(), 0.0f);
+    if (available > 0 && !sequence_->GetAudioData(readAt_, available, channels_, blockPointers_.data(), false))
         return false;
     readAt_ += count;
-    if (filter_ && !filter_->ProcessRealTime(pointers.data(), count))
+    if (filter_ && !filter_->ProcessRealTime(blockPointers_.data(), count))
         return false;
     // The effect's first `latency` samples answer nothing of the range: they are dropped.
     const int64_t dropped = std::min(toDiscard_, count);
     toDiscard_ -= dropped;
     for (int c = 0; c < channels_; ++c)
-        queue_[size_t(c)].insert(queue_[size_t(c)].end(), block[size_t(c)].begin() + dropped, block[size_t(c)].end());
+        queue_[size_t(c)].insert(queue_[size_t(c)].end(), block_[size_t(c)].begin() + dropped, block_[size_t(c)].end());
     return true;
 }
 

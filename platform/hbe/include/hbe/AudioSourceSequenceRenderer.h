@@ -68,6 +68,8 @@ private:
     int64_t toDiscard_ = 0; // output samples of the latency still to drop
     std::vector<std::vector<float>> queue_; // processed samples not handed out yet, per channel
     std::vector<std::vector<float>> out_;
+    std::vector<std::vector<float>> block_; // one block's input, processed in place
+    std::vector<float*> blockPointers_;
 };
 
 } // namespace hbe
