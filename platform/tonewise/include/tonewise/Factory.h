@@ -12,6 +12,7 @@
 #include "tonewise/SectionDefinition.h"
 #include "tonewise/SectionModelInterface.h"
 #include "tonewise/SessionHandlerInterface.h"
+#include "tonewise/TonewiseModel.h"
 
 namespace tonewise::factory {
 
@@ -44,5 +45,9 @@ bool CreateSectionModelDefinition(const std::string& model, const zvcore::propli
 bool CreateSectionModel(const std::string& model, const std::string& adjustmentsMode,
                         const boost::intrusive_ptr<SessionHandlerInterface>& handler, const ClipModelList& clipModels,
                         bool listenToComponents, boost::intrusive_ptr<SectionModelInterface>& out);
+
+/// A new model over the clip models into `result`; false, leaving `result` alone, for an empty list
+/// or one holding a null model.
+bool CreateTonewiseModelForClips(const ClipModelList& clipModels, boost::intrusive_ptr<TonewiseModel>& result);
 
 } // namespace tonewise::factory

@@ -1,7 +1,9 @@
 #pragma once
-// A configuration preset of the panel: its identity, name and data (a mode and one property list
-// per model key).
+// The panel's presets: a master template (a configuration preset: its mode and one section
+// configuration per model name) or a user preset (values over a master template), each with its
+// identity and name.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -15,6 +17,15 @@ struct ConfigPresetData {
     std::map<std::string, zvcore::proplist::PropList> models;
 
     friend bool operator==(const ConfigPresetData&, const ConfigPresetData&) = default;
+};
+
+/// A user preset: the master template (a Preset<ConfigPresetData>) it belongs to and the values it
+/// sets, per model name the normalised value of each parameter ID.
+struct UserPresetData {
+    zvcore::utility::Guid configGuid;
+    std::map<std::string, std::map<int32_t, float>> values;
+
+    friend bool operator==(const UserPresetData&, const UserPresetData&) = default;
 };
 
 template <typename Data>
