@@ -2,15 +2,40 @@
 
 #include <vector>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "tonewise/ConfigurationManager.h"
+#include "tonewise/Factory.h"
+#include "tonewise/ModelUtils.h"
+#include "tonewise/ModeDescriptors.h"
 #include "tonewise/ResultCodes.h"
 #include "tonewise/SectionMultiModel.h"
+#include "tonewise/Tonewise.h"
 #include "tonewise/TonewiseConstants.h"
+#include "zvundo/MultiAction.h"
 
 namespace tonewise {
 
 namespace {
 
 using ModelPtr = boost::intrusive_ptr<SectionModelInterface>;
+using ActionPtr = boost::intrusive_ptr<zvundo::Action>;
+
+// The library's actions keep the code of their last run, so a caller that runs one without a
+// history learns whether it was taken.
+class CodeKeepingAction : public zvundo::Action {
+public:
+    using zvundo::Action::Action;
+    int GetCode() const { return code_; }
+
+protected:
+    void SetCode(int code) { code_ = code; }
+
+private:
+    int code_ = kResult_NoError;
+};
 
 // The per-clip models a write reaches: a multi-model's members (theirs, for one nested), else the
 // model itself.
@@ -26,10 +51,10 @@ void CollectMembers(const ModelPtr& model, std::vector<ModelPtr>& out)
     out.push_back(model);
 }
 
-class SetModelParamAction : public zvundo::Action {
+class SetModelParamAction : public CodeKeepingAction {
 public:
     SetModelParamAction(ModelPtr model, int paramID, float normalized, const zvcore::UTF16String& name)
-        : zvundo::Action(true, false, name), model_(std::move(model)), paramID_(paramID), value_(normalized)
+        : CodeKeepingAction(true, false, name), model_(std::move(model)), paramID_(paramID), value_(normalized)
     {
         SetActionType(kActionType_SetSectionModelParam);
     }
@@ -54,12 +79,14 @@ protected:
             }
             haveOld_ = true;
         }
+        SetCode(kResult_NoError);
         for (size_t i = 0; i < members_.size(); ++i) {
             const int result = members_[i].model->SetParamNormalized(paramID_, value_);
             if (result == kResult_NoError)
                 continue;
             // All or nothing: the members written so far get their values back.
             PutBack(i);
+            SetCode(result);
             throw ParamWriteRefused(paramID_, result);
         }
     }
@@ -88,10 +115,10 @@ private:
     bool haveOld_ = false;
 };
 
-class SetAdjustmentsModeAction : public zvundo::Action {
+class SetAdjustmentsModeAction : public CodeKeepingAction {
 public:
     SetAdjustmentsModeAction(const ClipModelList& clipModels, std::string mode, const zvcore::UTF16String& name)
-        : zvundo::Action(true, false, name), models_(clipModels.begin(), clipModels.end()), mode_(std::move(mode))
+        : CodeKeepingAction(true, false, name), models_(clipModels.begin(), clipModels.end()), mode_(std::move(mode))
     {
         SetActionType(kActionType_SetMixTypeModelParam);
     }
@@ -108,9 +135,12 @@ protected:
                 old_.push_back(std::move(old));
             }
         }
+        int code = kResult_NoError;
         for (const MixTypeClipModelPtr& model : models_)
             if (model)
-                model->SetAdjustmentsMode(mode_);
+                if (const int result = model->SetAdjustmentsMode(mode_); result != kResult_NoError && code == 0)
+                    code = result;
+        SetCode(code);
     }
 
     void UndoSelf() override
@@ -124,6 +154,178 @@ private:
     std::vector<MixTypeClipModelPtr> models_;
     std::string mode_;
     std::vector<std::string> old_;
+};
+
+
+class SetUserPresetGuidAction : public CodeKeepingAction {
+public:
+    SetUserPresetGuidAction(const ClipModelList& clipModels, const zvcore::utility::Guid& guid)
+        : CodeKeepingAction(true, false, zvcore::UTF16String()), models_(clipModels.begin(), clipModels.end()),
+          guid_(guid)
+    {
+    }
+
+protected:
+    void RedoSelf() override
+    {
+        if (old_.empty()) {
+            old_.reserve(models_.size());
+            for (const MixTypeClipModelPtr& model : models_) {
+                zvcore::utility::Guid old;
+                if (model)
+                    model->GetUserPresetGuid(old);
+                old_.push_back(old);
+            }
+        }
+        int code = kResult_NoError;
+        for (const MixTypeClipModelPtr& model : models_)
+            if (model)
+                if (const int result = model->SetUserPresetGuid(guid_); result != kResult_NoError && code == 0)
+                    code = result;
+        SetCode(code);
+    }
+
+    void UndoSelf() override
+    {
+        for (size_t i = 0; i < models_.size() && i < old_.size(); ++i)
+            if (models_[i])
+                models_[i]->SetUserPresetGuid(old_[i]);
+    }
+
+private:
+    std::vector<MixTypeClipModelPtr> models_;
+    zvcore::utility::Guid guid_;
+    std::vector<zvcore::utility::Guid> old_;
+};
+
+// Normalised values per model name, then per parameter ID.
+using SectionValues = std::map<std::string, std::map<int32_t, float>>;
+
+// The parts that write `values` to the sections `mode` shows, for the clips: one parameter action
+// per value the section model can take (an ID inside its table, neither read-only nor derived).
+// A section the library makes no model of is passed over.
+std::vector<ActionPtr> MakeValueParts(const std::string& mode, const ClipModelList& clipModels,
+                                      const SectionValues& values)
+{
+    std::vector<ActionPtr> parts;
+    const AdjustmentsModeDescriptor* descriptor = ModeDescriptorCache::Get().FindDescriptor(mode);
+    if (!descriptor || clipModels.empty())
+        return parts;
+    for (const std::string& model : descriptor->GetSections()) {
+        const auto it = values.find(model);
+        if (it == values.end() || it->second.empty())
+            continue;
+        ModelPtr section;
+        if (!factory::CreateSectionModel(model, mode, GetSessionHandler(), clipModels, false, section) || !section)
+            continue;
+        const int count = section->GetNumParams();
+        for (const auto& [id, value] : it->second) {
+            if (id < 0 || id >= count)
+                continue;
+            const ParamDefinition definition = section->GetParamDefinition(id);
+            if (definition.IsReadOnly() || definition.IsDerived())
+                continue;
+            parts.push_back(new SetModelParamAction(section, id, value, zvcore::UTF16String()));
+        }
+    }
+    return parts;
+}
+
+// The defaults of the mode's current master template: its configuration of each section the mode
+// shows (the mode's own where the template has none, or one that does not read).
+SectionValues TemplateValues(const std::string& mode)
+{
+    SectionValues out;
+    const AdjustmentsModeDescriptor* descriptor = ModeDescriptorCache::Get().FindDescriptor(mode);
+    if (!descriptor)
+        return out;
+    Preset<ConfigPresetData> current;
+    if (const ConfigurationManager* manager = ConfigurationManager::Get())
+        if (const auto handler = manager->GetConfigPresetHandler(mode))
+            current = handler->GetCurrentPreset();
+    for (const std::string& model : descriptor->GetSections()) {
+        SectionDefinition definition;
+        const auto it = current.data.models.find(model);
+        bool read = it != current.data.models.end() && factory::CreateSectionModelDefinition(model, it->second, definition);
+        zvcore::proplist::PropList own;
+        if (!read)
+            read = descriptor->GetModelConfiguration(model, own) && factory::CreateSectionModelDefinition(model, own, definition);
+        if (!read)
+            continue;
+        const std::vector<ParamDefinition>& params = definition.GetParamDefinitions();
+        for (size_t i = 0; i < params.size(); ++i) {
+            const ParamDefinition& param = params[i];
+            if (param.IsReadOnly() || param.IsDerived())
+                continue;
+            const float normalized =
+                modelutils::ToNormalized(param.GetMinValue(), param.GetMaxValue(), param.GetDefaultValue());
+            out[model][int32_t(i)] = std::clamp(normalized, 0.0f, 1.0f);
+        }
+    }
+    return out;
+}
+
+// Runs stages of parts in order as one step. A stage makes its parts when the first redo reaches
+// it, so the parts see what the earlier stages did (section models for a mode just set); later
+// redos and undos replay the parts made then. All or nothing: a part that throws has the parts
+// done before it put back, newest first, and the failure passed on with its code kept.
+class StagedAction : public CodeKeepingAction {
+public:
+    using Stage = std::function<std::vector<ActionPtr>()>;
+
+    StagedAction(std::vector<Stage> stages, const zvcore::UTF16String& name, const zvcore::UTF16String& type)
+        : CodeKeepingAction(true, false, name), stages_(std::move(stages))
+    {
+        SetActionType(type);
+    }
+
+protected:
+    void RedoSelf() override
+    {
+        SetCode(kResult_NoError);
+        std::vector<ActionPtr> ran;
+        try {
+            if (built_) {
+                for (const ActionPtr& part : parts_)
+                    Run(part, ran);
+            } else {
+                for (const Stage& stage : stages_)
+                    for (const ActionPtr& part : stage())
+                        Run(part, ran);
+                parts_ = ran;
+                built_ = true;
+            }
+        } catch (const ParamWriteRefused& refused) {
+            PutBack(ran);
+            SetCode(refused.GetCode());
+            throw;
+        } catch (...) {
+            PutBack(ran);
+            throw;
+        }
+    }
+
+    void UndoSelf() override { PutBack(parts_); }
+
+private:
+    void Run(const ActionPtr& part, std::vector<ActionPtr>& ran)
+    {
+        part->Redo();
+        ran.push_back(part);
+        const auto* keeping = dynamic_cast<const CodeKeepingAction*>(part.get());
+        if (keeping && keeping->GetCode() != kResult_NoError && GetCode() == kResult_NoError)
+            SetCode(keeping->GetCode());
+    }
+
+    static void PutBack(const std::vector<ActionPtr>& parts)
+    {
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+            (*it)->Undo();
+    }
+
+    std::vector<Stage> stages_;
+    std::vector<ActionPtr> parts_;
+    bool built_ = false;
 };
 
 } // namespace
@@ -147,6 +349,79 @@ boost::intrusive_ptr<zvundo::Action> CreateSetAdjustmentsModeAction(const ClipMo
                                                                     const zvcore::UTF16String& name)
 {
     return new SetAdjustmentsModeAction(clipModels, mode, name);
+}
+
+boost::intrusive_ptr<zvundo::Action> CreateSetMixTypeWithDefaultPresetAction(const boost::intrusive_ptr<TonewiseModel>& model,
+                                                                             const std::string& mode,
+                                                                             const zvcore::UTF16String& name)
+{
+    if (!model)
+        return nullptr;
+    const bool unknown = mode == kAdjustmentsModeUnknown;
+    if (!unknown && !ModeDescriptorCache::Get().IsValidMode(mode))
+        return nullptr;
+    const ClipModelList clips = model->GetMixTypeClipModels();
+    std::vector<StagedAction::Stage> stages;
+    stages.emplace_back([clips, mode, name] {
+        return std::vector<ActionPtr>{CreateSetAdjustmentsModeAction(clips, mode, name),
+                                      new SetUserPresetGuidAction(clips, zvcore::utility::Guid())};
+    });
+    if (!unknown) {
+        // The template is the one current when the action is made, so every redo writes the same.
+        SectionValues values = TemplateValues(mode);
+        stages.emplace_back([clips, mode, values = std::move(values)] { return MakeValueParts(mode, clips, values); });
+    }
+    return new StagedAction(std::move(stages), name, kActionType_SetMixTypeModelParam);
+}
+
+boost::intrusive_ptr<zvundo::Action> CreateSetUserPresetAction(const boost::intrusive_ptr<TonewiseModel>& model,
+                                                               const Preset<UserPresetData>& preset,
+                                                               const zvcore::UTF16String& name)
+{
+    if (!model || preset.presetGuid.IsNil())
+        return nullptr;
+    const ClipModelList clips = model->GetMixTypeClipModels();
+    const SectionValues values = preset.data.values;
+    const zvcore::utility::Guid guid = preset.presetGuid;
+    std::vector<StagedAction::Stage> stages;
+    // Clips of different modes each take the values under their own mode's sections.
+    stages.emplace_back([clips, values] {
+        std::map<std::string, ClipModelList> byMode;
+        for (const MixTypeClipModelPtr& clip : clips) {
+            std::string mode;
+            if (clip && clip->GetAdjustmentsMode(mode) == kResult_NoError)
+                byMode[mode].push_back(clip);
+        }
+        std::vector<ActionPtr> parts;
+        for (const auto& [mode, group] : byMode)
+            for (ActionPtr& part : MakeValueParts(mode, group, values))
+                parts.push_back(std::move(part));
+        return parts;
+    });
+    stages.emplace_back([clips, guid] { return std::vector<ActionPtr>{new SetUserPresetGuidAction(clips, guid)}; });
+    return new StagedAction(std::move(stages), name, kActionType_SetSectionModelParam);
+}
+
+int GetActionResultCode(const boost::intrusive_ptr<zvundo::Action>& action)
+{
+    const auto* keeping = dynamic_cast<const CodeKeepingAction*>(action.get());
+    return keeping ? keeping->GetCode() : kResult_NoError;
+}
+
+bool ExecuteTonewiseActionWithoutUndo(const boost::intrusive_ptr<zvundo::Action>& action, bool flag)
+{
+    if (!action)
+        return false;
+    const boost::intrusive_ptr<ActionExecutor> executor = GetActionExecutor();
+    if (!executor)
+        return false;
+    try {
+        if (!executor->ExecuteActionWithoutUndo(action, flag))
+            return false;
+    } catch (const ParamWriteRefused&) {
+        return false; // put back by the action itself
+    }
+    return GetActionResultCode(action) == kResult_NoError;
 }
 
 } // namespace tonewise

@@ -60,6 +60,42 @@ bool ConfigurationManager::GetModelConfiguration(const std::string& mode, const 
     return false;
 }
 
+std::shared_ptr<PresetsCache> ConfigurationManager::GetPresetsCache() const
+{
+    std::lock_guard<std::mutex> lock(presetsMutex_);
+    return presetsCache_;
+}
+
+void ConfigurationManager::SetPresetsCache(std::shared_ptr<PresetsCache> cache)
+{
+    std::lock_guard<std::mutex> lock(presetsMutex_);
+    presetsCache_ = cache ? std::move(cache) : std::make_shared<PresetsCache>();
+    handlers_.clear();
+}
+
+std::shared_ptr<ConfigurationManager::ConfigPresetHandler>
+ConfigurationManager::GetConfigPresetHandler(const std::string& mode) const
+{
+    bool known = false;
+    for (const AdjustmentsModeDescriptor& descriptor : Descriptors())
+        known = known || descriptor.GetModeID() == mode;
+    if (!known)
+        return nullptr;
+    const std::shared_ptr<PresetsCache> cache = GetPresetsCache();
+    std::lock_guard<std::mutex> lock(presetsMutex_);
+    std::shared_ptr<ConfigPresetHandler>& handler = handlers_[mode];
+    if (!handler)
+        handler = std::make_shared<ConfigPresetHandler>(
+            cache, [mode](const Preset<ConfigPresetData>& preset) { return preset.data.modeID == mode; });
+    return handler;
+}
+
+zvcore::utility::Guid ConfigurationManager::GetCurrentConfigGuidForMode(const std::string& mode) const
+{
+    const std::shared_ptr<ConfigPresetHandler> handler = GetConfigPresetHandler(mode);
+    return handler ? handler->GetCurrentPresetGuid() : zvcore::utility::Guid();
+}
+
 void ConfigurationManager::RegisterModelForPresetMigration(const std::string& model, PresetMigrationFunction function)
 {
     MigrationRegistry& registry = Migrations();

@@ -23,15 +23,6 @@ using zvcore::proplist::PropList;
 using Map = ControlDefinition::ParameterMap;
 namespace fx = zvaudiofilters;
 
-constexpr uint32_t kInt = ParamDefinition::kFlag_Integer;
-constexpr uint32_t kRO = ParamDefinition::kFlag_ReadOnly;
-
-// An on/off parameter: off at or below 0.5, so not rounded to whole numbers on the way.
-ParamDefinition Switch(int32_t id, const char* name, const char* display, const char* constant, float def = 0.0f)
-{
-    return ParamDefinition(id, def, 0.0f, 1.0f, 0, name, display, constant);
-}
-
 ParameterMapping Linear(uint32_t index, float a, float b, int32_t modifier = -1)
 {
     return ParameterMapping(index, kMappingCurve_Linear, {a, b}, modifier);
@@ -55,30 +46,7 @@ PropList Section(const char* key, const char16_t* name, const std::vector<ParamD
 // for a new analysis; the dynamics amount's mapping is recomputed from that analysis.
 PropList ClarityConfiguration()
 {
-    const std::vector<ParamDefinition> params = {
-        Switch(0, "clarity_enabled", "Enabled", "CLARITY_ENABLED", 1.0f),
-        Switch(1, "clarity_dynamics", "Dynamics", "CLARITY_DYNAMICS"),
-        {2, 50.0f, 0.0f, 100.0f, 0, "clarity_dynamics_amount", "Dynamics Amount", "CLARITY_DYNAMICS_AMOUNT", "%"},
-        Switch(3, "clarity_eq", "EQ", "CLARITY_EQ"),
-        {4, 50.0f, 0.0f, 100.0f, 0, "clarity_eq_amount", "EQ Amount", "CLARITY_EQ_AMOUNT", "%"},
-        {5, 0.0f, 0.0f, 2.0f, kInt, "clarity_eq_preset", "EQ Preset", "CLARITY_EQ_PRESET"},
-        Switch(6, "clarity_vocal_enhancer", "Vocal Enhancer", "CLARITY_VOCAL_ENHANCER"),
-        {7, 50.0f, 0.0f, 100.0f, 0, "clarity_vocal_enhancer_amount", "Vocal Enhancer Amount",
-         "CLARITY_VOCAL_ENHANCER_AMOUNT", "%"},
-        {8, 10.0f, 1.0f, 100.0f, 0, "clarity_dynamics_attack", "Dynamics Attack", "CLARITY_DYNAMICS_ATTACK", "ms"},
-        {9, 150.0f, 20.0f, 1000.0f, 0, "clarity_dynamics_release", "Dynamics Release", "CLARITY_DYNAMICS_RELEASE", "ms"},
-        {10, 1.0f, 0.0f, 1.0f, 0, "clarity_eq_low_emphasis", "EQ Low Emphasis", "CLARITY_EQ_LOW_EMPHASIS"},
-        {11, 1.0f, 0.0f, 1.0f, 0, "clarity_eq_mid_emphasis", "EQ Mid Emphasis", "CLARITY_EQ_MID_EMPHASIS"},
-        {12, 1.0f, 0.0f, 1.0f, 0, "clarity_eq_high_emphasis", "EQ High Emphasis", "CLARITY_EQ_HIGH_EMPHASIS"},
-        {13, 100.0f, 40.0f, 400.0f, 0, "clarity_eq_low_frequency", "EQ Low Frequency", "CLARITY_EQ_LOW_FREQUENCY", "Hz"},
-        {14, 8000.0f, 3000.0f, 16000.0f, 0, "clarity_eq_high_frequency", "EQ High Frequency",
-         "CLARITY_EQ_HIGH_FREQUENCY", "Hz"},
-        {15, 1.0f, 1.0f, 4.0f, 0, "clarity_expander_ratio", "Expander Ratio", "CLARITY_EXPANDER_RATIO"},
-        {16, 0.0f, 0.0f, 12.0f, 0, "clarity_dynamics_makeup", "Dynamics Make-Up Gain", "CLARITY_DYNAMICS_MAKEUP", "dB"},
-        {17, 1.0f, 0.3f, 4.0f, 0, "clarity_eq_mid_q", "EQ Mid Q", "CLARITY_EQ_MID_Q"},
-        {18, 0.0f, 0.0f, 3.0f, kInt | kRO, "clarity_analysis_status", "Analysis Status", "CLARITY_ANALYSIS_STATUS"},
-        Switch(19, "clarity_reanalyze", "Analyze Again", "CLARITY_REANALYZE"),
-    };
+    const std::vector<ParamDefinition>& params = SectionModelClarityParams::sParamDefinitions;
     namespace dyn = fx::dynamics;
     namespace eq = fx::trackeq;
     const std::vector<ControlDefinition> controls = {
@@ -105,21 +73,7 @@ PropList ClarityConfiguration()
 
 PropList RestorationConfiguration()
 {
-    const std::vector<ParamDefinition> params = {
-        Switch(0, "restoration_enabled", "Enabled", "RESTORATION_ENABLED", 1.0f),
-        Switch(1, "restoration_noise", "Reduce Noise", "RESTORATION_NOISE"),
-        {2, 50.0f, 0.0f, 100.0f, 0, "restoration_noise_amount", "Noise Reduction Amount", "RESTORATION_NOISE_AMOUNT", "%"},
-        Switch(3, "restoration_hum", "Reduce Hum", "RESTORATION_HUM"),
-        {4, 0.0f, 0.0f, 1.0f, kInt, "restoration_hum_frequency", "Hum Frequency (50/60 Hz)",
-         "RESTORATION_HUM_FREQUENCY"},
-        {5, 50.0f, 0.0f, 100.0f, 0, "restoration_hum_amount", "Hum Reduction Amount", "RESTORATION_HUM_AMOUNT", "%"},
-        Switch(6, "restoration_rumble", "Reduce Rumble", "RESTORATION_RUMBLE"),
-        {7, 50.0f, 0.0f, 100.0f, 0, "restoration_rumble_amount", "Rumble Reduction Amount",
-         "RESTORATION_RUMBLE_AMOUNT", "%"},
-        Switch(8, "restoration_sibilance", "Reduce Sibilance", "RESTORATION_SIBILANCE"),
-        {9, 50.0f, 0.0f, 100.0f, 0, "restoration_sibilance_amount", "Sibilance Reduction Amount",
-         "RESTORATION_SIBILANCE_AMOUNT", "%"},
-    };
+    const std::vector<ParamDefinition>& params = SectionModelRestorationParams::sParamDefinitions;
     namespace gate = fx::noisegate;
     namespace hum = fx::humnotch;
     namespace deess = fx::deesser;
@@ -140,12 +94,7 @@ PropList RestorationConfiguration()
 
 PropList SoundEffectsConfiguration()
 {
-    const std::vector<ParamDefinition> params = {
-        Switch(0, "soundeffects_enabled", "Enabled", "SOUNDEFFECTS_ENABLED", 1.0f),
-        Switch(1, "soundeffects_reverb", "Reverb", "SOUNDEFFECTS_REVERB"),
-        {2, 30.0f, 0.0f, 100.0f, 0, "soundeffects_reverb_amount", "Reverb Amount", "SOUNDEFFECTS_REVERB_AMOUNT", "%"},
-        {3, 0.0f, 0.0f, 2.0f, kInt, "soundeffects_reverb_preset", "Reverb Preset", "SOUNDEFFECTS_REVERB_PRESET"},
-    };
+    const std::vector<ParamDefinition>& params = SectionModelSoundEffectsParams::sParamDefinitions;
     namespace rev = fx::reverb;
     // The reverb is the one panel effect that is worth rendering ahead.
     const std::vector<ControlDefinition> controls = {
@@ -161,11 +110,7 @@ PropList SoundEffectsConfiguration()
 
 PropList StereoWidthConfiguration()
 {
-    const std::vector<ParamDefinition> params = {
-        Switch(0, "stereowidth_enabled", "Enabled", "STEREOWIDTH_ENABLED", 1.0f),
-        Switch(1, "stereowidth_width_on", "Stereo Width", "STEREOWIDTH_WIDTH_ON"),
-        {2, 100.0f, 0.0f, 200.0f, 0, "stereowidth_width", "Width", "STEREOWIDTH_WIDTH", "%"},
-    };
+    const std::vector<ParamDefinition>& params = SectionModelStereoWidthParams::sParamDefinitions;
     const std::vector<ControlDefinition> controls = {
         {SectionStereoWidthConfig::GetStereoWidthComponentID(), "StereoWidth", 1, false,
          Map{{2, {Linear(fx::stereowidth::kWidthPercent, 0.0f, 200.0f)}}}},
@@ -175,11 +120,7 @@ PropList StereoWidthConfiguration()
 
 PropList VolumeConfiguration()
 {
-    const std::vector<ParamDefinition> params = {
-        Switch(0, "volume_enabled", "Enabled", "VOLUME_ENABLED", 1.0f),
-        Switch(1, "volume_gain_on", "Volume", "VOLUME_GAIN_ON"),
-        {2, 0.0f, -20.0f, 20.0f, 0, "volume_gain", "Gain", "VOLUME_GAIN", "dB"},
-    };
+    const std::vector<ParamDefinition>& params = SectionModelVolumeParams::sParamDefinitions;
     namespace lim = fx::hardlimiter;
     const std::vector<ControlDefinition> controls = {
         {SectionVolumeConfig::GetGainComponentID(), "Gain", 1, false,

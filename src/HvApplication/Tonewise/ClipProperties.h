@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -33,7 +34,29 @@ bool GetReadBackClipProperty(const hbe::PropertyList& list, const std::string& p
     }
 }
 
+/// Tells the recorders of this thread that the clip took a write.
+void NoteClipWritten(const boost::intrusive_ptr<hbe::Clip>& clip);
+
 } // namespace detail
+
+/// Collects, while it lives, the clips whose panel values this thread writes (each once, in the
+/// order first written); recorders nest, and each collects. What runs an action without a history
+/// learns from it which sessions changed.
+class ClipWriteRecorder {
+public:
+    ClipWriteRecorder();
+    ~ClipWriteRecorder();
+    ClipWriteRecorder(const ClipWriteRecorder&) = delete;
+    ClipWriteRecorder& operator=(const ClipWriteRecorder&) = delete;
+
+    const std::vector<boost::intrusive_ptr<hbe::Clip>>& GetClips() const { return clips_; }
+
+private:
+    friend void detail::NoteClipWritten(const boost::intrusive_ptr<hbe::Clip>& clip);
+
+    ClipWriteRecorder* outer_;
+    std::vector<boost::intrusive_ptr<hbe::Clip>> clips_;
+};
 
 /// False, leaving `value` alone, for a null clip or nothing at the path that reads as a T (a
 /// value of a session file reads back as the type that stored it).
@@ -57,6 +80,7 @@ bool SetClipProperty(const boost::intrusive_ptr<hbe::Clip>& clip, const std::str
     const boost::intrusive_ptr<hbe::PropertyList> list = clip->GetPropertyList();
     if (!list->SetNestedProperty(tonewise::kBasicAdjustmentsProperty, path, value))
         return false;
+    detail::NoteClipWritten(clip);
     list->NotifyPropertyChanged(false, tonewise::kBasicAdjustmentsProperty, {path});
     return true;
 }

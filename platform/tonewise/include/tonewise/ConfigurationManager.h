@@ -64,7 +64,7 @@ private:
 
     std::shared_ptr<const AdjustmentsModeDescriptors> descriptors_; ///< null: the library's own
     mutable std::mutex presetsMutex_;
-    std::shared_ptr<PresetsCache> presetsCache_;
+    std::shared_ptr<PresetsCache> presetsCache_ = std::make_shared<PresetsCache>();
     mutable std::map<std::string, std::shared_ptr<ConfigPresetHandler>> handlers_;
 };
 

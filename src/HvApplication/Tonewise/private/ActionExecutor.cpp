@@ -1,6 +1,15 @@
 #include "Tonewise/ActionExecutor.h"
 
+#include <set>
+
+#include "Asset/MultitrackAsset.h"
+#include "Document/DocumentManager.h"
 #include "Multitrack/Document/DocumentActionHelper.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Tonewise/ClipProperties.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/MultitrackSequence.h"
 #include "Undo/HistoryActionTypes.h"
 #include "tonewise/TonewiseConstants.h"
 
@@ -15,7 +24,35 @@ struct EndNotice {
     ~EndNotice() { signal(false, flag); }
 };
 
+// Whether one of the session's audio clip tracks holds one of the clips.
+bool HoldsAny(MultitrackDocument& session, const std::vector<boost::intrusive_ptr<hbe::Clip>>& clips)
+{
+    const boost::intrusive_ptr<MultitrackAsset> asset = session.GetMultitrackAsset();
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset ? asset->GetMultitrackSequence() : nullptr;
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence ? sequence->GetAudioTrackGroup() : nullptr;
+    if (!group)
+        return false;
+    for (auto track = group->AudioClipTrackBegin(); track != group->AudioClipTrackEnd(); ++track)
+        if (*track)
+            for (const boost::intrusive_ptr<hbe::Clip>& clip : clips)
+                if ((*track)->FindClip(clip))
+                    return true;
+    return false;
+}
+
 } // namespace
+
+void ActionExecutor::MarkSessionsOfClipsChanged(const std::vector<boost::intrusive_ptr<hbe::Clip>>& clips)
+{
+    if (clips.empty())
+        return;
+    DocumentManager& manager = DocumentManager::Get();
+    // Copied: marking a document dirty may be heard by code that changes the list.
+    const std::vector<boost::intrusive_ptr<Document>> documents(manager.DocumentBegin(), manager.DocumentEnd());
+    for (const boost::intrusive_ptr<Document>& document : documents)
+        if (auto* session = dynamic_cast<MultitrackDocument*>(document.get()); session && HoldsAny(*session, clips))
+            session->SetDocumentExplicitlyDirty();
+}
 
 boost::intrusive_ptr<zvundo::Action> ActionExecutor::Prepare(const boost::intrusive_ptr<zvundo::Action>& action)
 {
@@ -43,9 +80,21 @@ bool ActionExecutor::ExecuteAction(const boost::intrusive_ptr<zvundo::Action>& a
 
 bool ActionExecutor::ExecuteActionWithoutUndo(const boost::intrusive_ptr<zvundo::Action>& action, bool flag)
 {
-    execution_(true, flag);
-    EndNotice end{execution_, flag};
-    DocumentActionHelper::ExecuteActionOnActiveDocumentWithoutUndo(Prepare(action));
+    if (!action)
+        return false;
+    const boost::intrusive_ptr<zvundo::Action> wrapper = Prepare(action);
+    if (!wrapper)
+        return false;
+    ClipWriteRecorder written;
+    {
+        execution_(true, flag);
+        EndNotice end{execution_, flag};
+        // Playback-safe: the active document's playback goes on, and no other document is touched.
+        DocumentActionHelper::ExecuteActionOnActiveDocumentWithoutUndo(wrapper);
+    }
+    // No history entry says the sessions changed: without this a close or an auto-save would drop
+    // the clips' new settings. A refused write has thrown by now, its values put back.
+    MarkSessionsOfClipsChanged(written.GetClips());
     return true;
 }
 

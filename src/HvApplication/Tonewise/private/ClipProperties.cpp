@@ -1,6 +1,23 @@
 #include "Tonewise/ClipProperties.h"
 
+#include <algorithm>
+
 namespace app::Tonewise {
+
+namespace {
+thread_local ClipWriteRecorder* innermostRecorder = nullptr;
+} // namespace
+
+ClipWriteRecorder::ClipWriteRecorder() : outer_(innermostRecorder) { innermostRecorder = this; }
+
+ClipWriteRecorder::~ClipWriteRecorder() { innermostRecorder = outer_; }
+
+void detail::NoteClipWritten(const boost::intrusive_ptr<hbe::Clip>& clip)
+{
+    for (ClipWriteRecorder* recorder = innermostRecorder; recorder; recorder = recorder->outer_)
+        if (std::find(recorder->clips_.begin(), recorder->clips_.end(), clip) == recorder->clips_.end())
+            recorder->clips_.push_back(clip);
+}
 
 bool RemoveClipProperty(const boost::intrusive_ptr<hbe::Clip>& clip, const std::string& path)
 {
@@ -9,6 +26,7 @@ bool RemoveClipProperty(const boost::intrusive_ptr<hbe::Clip>& clip, const std::
     const boost::intrusive_ptr<hbe::PropertyList> list = clip->GetPropertyList();
     if (!list->RemoveNestedProperty(tonewise::kBasicAdjustmentsProperty, path))
         return false;
+    detail::NoteClipWritten(clip);
     list->NotifyPropertyChanged(false, tonewise::kBasicAdjustmentsProperty, {path});
     return true;
 }

@@ -114,6 +114,12 @@ int SectionModelHalvernBase::GetParamNormalized(int id, float& normalized) const
 
 int SectionModelHalvernBase::SetParamNormalized(int id, float normalized)
 {
+    // An ID outside the table is not one of the section's parameters; a read-only one is shown,
+    // never set.
+    if (id < 0 || id >= GetNumParams())
+        return tonewise::kResult_ParamNotRecognized;
+    if (paramDefinitions_[size_t(id)].IsReadOnly())
+        return tonewise::kResult_ReadOnly;
     if (id == enableParamId_) {
         float physical = 0.0f;
         ToPhysical(id, normalized, physical);
