@@ -92,8 +92,18 @@ ConfigurationManager::GetConfigPresetHandler(const std::string& mode) const
 
 zvcore::utility::Guid ConfigurationManager::GetCurrentConfigGuidForMode(const std::string& mode) const
 {
-    const std::shared_ptr<ConfigPresetHandler> handler = GetConfigPresetHandler(mode);
-    return handler ? handler->GetCurrentPresetGuid() : zvcore::utility::Guid();
+    {
+        std::lock_guard<std::mutex> lock(presetsMutex_);
+        const auto it = handlers_.find(mode);
+        if (it != handlers_.end() && it->second)
+            return it->second->GetCurrentPresetGuid();
+    }
+    // Nothing chosen yet: the mode's default template, the first of its list, without making the
+    // handler (which reads the session's templates: a main-thread matter).
+    for (const AdjustmentsModeDescriptor& descriptor : Descriptors())
+        if (descriptor.GetModeID() == mode)
+            return PresetsCache::GetDefaultConfigGuid(mode);
+    return zvcore::utility::Guid();
 }
 
 void ConfigurationManager::RegisterModelForPresetMigration(const std::string& model, PresetMigrationFunction function)

@@ -48,9 +48,11 @@ public:
     /// goes back to its default. Start-up.
     void SetPresetsCache(std::shared_ptr<PresetsCache> cache);
     /// The handler of a mode's master templates (those whose mode identifier is `mode`), made on
-    /// first use and kept; null for a mode that is not one of the modes in use.
+    /// first use and kept; null for a mode that is not one of the modes in use. Main thread: making
+    /// it reads the session's templates.
     std::shared_ptr<ConfigPresetHandler> GetConfigPresetHandler(const std::string& mode) const;
-    /// The GUID of the mode's current master template; the null GUID for a mode without handler.
+    /// The GUID of the mode's current master template (its default template's until one is
+    /// selected: the handler is not made for this); the null GUID for a mode not in use. Any thread.
     zvcore::utility::Guid GetCurrentConfigGuidForMode(const std::string& mode) const;
 
     /// Registered at load; a second registration for a model replaces the first.
