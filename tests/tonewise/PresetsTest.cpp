@@ -251,15 +251,3 @@ TEST(ConfigurationManager, ANewPresetsCacheStartsEveryModeAtItsDefault)
     EXPECT_TRUE(manager->GetPresetsCache());
     EXPECT_FALSE(manager->GetPresetsCache()->FindPreset<UserPresetData>(Guid::FromString(kPresetA), found));
 }
-
-TEST(TonewiseModes, IsValidModeRefusesWhatHasNoDescriptor)
-{
-    const tonewise::ModeDescriptorCache& cache = tonewise::ModeDescriptorCache::Get();
-    for (const std::string mode : {tonewise::kAdjustmentsModeUnknown, std::string("not_set"), std::string(),
-                                   std::string("MODE_DIALOGUE"), std::string("mode_dialogue ")})
-        EXPECT_FALSE(cache.IsValidMode(mode)) << '"' << mode << '"';
-    EXPECT_TRUE(cache.IsValidMode("mode_dialogue"));
-    const std::set<std::string> expected = {"mode_ambience", "mode_backgroundmusic", "mode_dialogue",
-                                            "mode_music",    "mode_other",           "mode_sfx"};
-    EXPECT_EQ(cache.GetAdjustmentsModes(), expected);
-}

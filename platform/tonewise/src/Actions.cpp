@@ -115,12 +115,21 @@ private:
     bool haveOld_ = false;
 };
 
-class SetAdjustmentsModeAction : public CodeKeepingAction {
+// Sets one setting of every clip model (its mode, its user preset). Its first redo reads each clip's
+// value (`none` where a clip reads nothing); undo sets those back. Keeps the first refusing clip's
+// code; the other clips are set all the same.
+template <typename T>
+class ClipSettingAction : public CodeKeepingAction {
 public:
-    SetAdjustmentsModeAction(const ClipModelList& clipModels, std::string mode, const zvcore::UTF16String& name)
-        : CodeKeepingAction(true, false, name), models_(clipModels.begin(), clipModels.end()), mode_(std::move(mode))
+    using Getter = int (MixTypeClipModelInterface::*)(T&) const;
+    using Setter = int (MixTypeClipModelInterface::*)(const T&);
+
+    ClipSettingAction(const ClipModelList& clipModels, T value, T none, Getter get, Setter set,
+                      const zvcore::UTF16String& name, const zvcore::UTF16String& type)
+        : CodeKeepingAction(true, false, name), models_(clipModels.begin(), clipModels.end()),
+          value_(std::move(value)), none_(std::move(none)), get_(get), set_(set)
     {
-        SetActionType(kActionType_SetMixTypeModelParam);
+        SetActionType(type);
     }
 
 protected:
@@ -129,16 +138,16 @@ protected:
         if (old_.empty()) {
             old_.reserve(models_.size());
             for (const MixTypeClipModelPtr& model : models_) {
-                std::string old = kAdjustmentsModeUnknown;
+                T old = none_;
                 if (model)
-                    model->GetAdjustmentsMode(old);
+                    ((*model).*get_)(old);
                 old_.push_back(std::move(old));
             }
         }
         int code = kResult_NoError;
         for (const MixTypeClipModelPtr& model : models_)
             if (model)
-                if (const int result = model->SetAdjustmentsMode(mode_); result != kResult_NoError && code == 0)
+                if (const int result = ((*model).*set_)(value_); result != kResult_NoError && code == kResult_NoError)
                     code = result;
         SetCode(code);
     }
@@ -147,56 +156,25 @@ protected:
     {
         for (size_t i = 0; i < models_.size() && i < old_.size(); ++i)
             if (models_[i])
-                models_[i]->SetAdjustmentsMode(old_[i]);
+                ((*models_[i]).*set_)(old_[i]);
     }
 
 private:
     std::vector<MixTypeClipModelPtr> models_;
-    std::string mode_;
-    std::vector<std::string> old_;
+    T value_;
+    T none_;
+    Getter get_;
+    Setter set_;
+    std::vector<T> old_;
 };
 
-
-class SetUserPresetGuidAction : public CodeKeepingAction {
-public:
-    SetUserPresetGuidAction(const ClipModelList& clipModels, const zvcore::utility::Guid& guid)
-        : CodeKeepingAction(true, false, zvcore::UTF16String()), models_(clipModels.begin(), clipModels.end()),
-          guid_(guid)
-    {
-    }
-
-protected:
-    void RedoSelf() override
-    {
-        if (old_.empty()) {
-            old_.reserve(models_.size());
-            for (const MixTypeClipModelPtr& model : models_) {
-                zvcore::utility::Guid old;
-                if (model)
-                    model->GetUserPresetGuid(old);
-                old_.push_back(old);
-            }
-        }
-        int code = kResult_NoError;
-        for (const MixTypeClipModelPtr& model : models_)
-            if (model)
-                if (const int result = model->SetUserPresetGuid(guid_); result != kResult_NoError && code == 0)
-                    code = result;
-        SetCode(code);
-    }
-
-    void UndoSelf() override
-    {
-        for (size_t i = 0; i < models_.size() && i < old_.size(); ++i)
-            if (models_[i])
-                models_[i]->SetUserPresetGuid(old_[i]);
-    }
-
-private:
-    std::vector<MixTypeClipModelPtr> models_;
-    zvcore::utility::Guid guid_;
-    std::vector<zvcore::utility::Guid> old_;
-};
+ActionPtr SetUserPresetGuids(const ClipModelList& clipModels, const zvcore::utility::Guid& guid)
+{
+    return new ClipSettingAction<zvcore::utility::Guid>(clipModels, guid, zvcore::utility::Guid(),
+                                                        &MixTypeClipModelInterface::GetUserPresetGuid,
+                                                        &MixTypeClipModelInterface::SetUserPresetGuid,
+                                                        zvcore::UTF16String(), zvcore::UTF16String());
+}
 
 // Normalised values per model name, then per parameter ID.
 using SectionValues = std::map<std::string, std::map<int32_t, float>>;
@@ -348,7 +326,10 @@ boost::intrusive_ptr<zvundo::Action> CreateSetAdjustmentsModeAction(const ClipMo
                                                                     const std::string& mode,
                                                                     const zvcore::UTF16String& name)
 {
-    return new SetAdjustmentsModeAction(clipModels, mode, name);
+    return new ClipSettingAction<std::string>(clipModels, mode, kAdjustmentsModeUnknown,
+                                              &MixTypeClipModelInterface::GetAdjustmentsMode,
+                                              &MixTypeClipModelInterface::SetAdjustmentsMode, name,
+                                              kActionType_SetMixTypeModelParam);
 }
 
 boost::intrusive_ptr<zvundo::Action> CreateSetMixTypeWithDefaultPresetAction(const boost::intrusive_ptr<TonewiseModel>& model,
@@ -364,7 +345,7 @@ boost::intrusive_ptr<zvundo::Action> CreateSetMixTypeWithDefaultPresetAction(con
     std::vector<StagedAction::Stage> stages;
     stages.emplace_back([clips, mode, name] {
         return std::vector<ActionPtr>{CreateSetAdjustmentsModeAction(clips, mode, name),
-                                      new SetUserPresetGuidAction(clips, zvcore::utility::Guid())};
+                                      SetUserPresetGuids(clips, zvcore::utility::Guid())};
     });
     if (!unknown) {
         // The template is the one current when the action is made, so every redo writes the same.
@@ -398,7 +379,7 @@ boost::intrusive_ptr<zvundo::Action> CreateSetUserPresetAction(const boost::intr
                 parts.push_back(std::move(part));
         return parts;
     });
-    stages.emplace_back([clips, guid] { return std::vector<ActionPtr>{new SetUserPresetGuidAction(clips, guid)}; });
+    stages.emplace_back([clips, guid] { return std::vector<ActionPtr>{SetUserPresetGuids(clips, guid)}; });
     return new StagedAction(std::move(stages), name, kActionType_SetSectionModelParam);
 }
 
