@@ -3,7 +3,8 @@
 // order of the modes in use), then the configuration presets the session keeps (asked of the
 // installed session handler on every read, so they follow the active session). User presets:
 // read once from a file of the common-files folder (JSON, see ParseUserPresets); none when there is
-// no such file. Any thread.
+// no such file. The master templates are read on the main thread (the session handler is a
+// main-thread object); the user presets on any thread.
 
 #include <mutex>
 #include <string>
