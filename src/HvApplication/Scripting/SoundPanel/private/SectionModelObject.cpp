@@ -48,7 +48,8 @@ namespace app::dom {
 
 namespace {
 
-/// A section constant and the table of its parameters, in the order scripts see them.
+/// A section constant and the table of its parameters, in the order scripts see them. The tables
+/// are read when the definition is built, after every static object of the library is made.
 struct Section {
     const char* constant;
     const char* const* modelID;
@@ -59,13 +60,16 @@ struct Section {
 const Section kSections[] = {
     {"LOUDNESS", &tonewise::kModelLoudness, "The loudness model",
      &tonewise::SectionModelLoudnessParams::sParamDefinitions},
-    {"RESTORATION", &tonewise::kModelRestoration, "The restoration model", nullptr},
-    {"CLARITY", &tonewise::kModelClarity, "The clarity model", nullptr},
+    {"RESTORATION", &tonewise::kModelRestoration, "The restoration model",
+     &tonewise::SectionModelRestorationParams::sParamDefinitions},
+    {"CLARITY", &tonewise::kModelClarity, "The clarity model", &tonewise::SectionModelClarityParams::sParamDefinitions},
     {"DURATION", &tonewise::kModelDuration, "The duration model",
      &tonewise::SectionModelDurationParams::sParamDefinitions},
-    {"VOLUME", &tonewise::kModelVolume, "The volume model", nullptr},
-    {"SOUND_EFFECTS", &tonewise::kModelSoundEffects, "The sound effects model", nullptr},
-    {"STEREO_WIDTH", &tonewise::kModelStereoWidth, "The stereo width model", nullptr},
+    {"VOLUME", &tonewise::kModelVolume, "The volume model", &tonewise::SectionModelVolumeParams::sParamDefinitions},
+    {"SOUND_EFFECTS", &tonewise::kModelSoundEffects, "The sound effects model",
+     &tonewise::SectionModelSoundEffectsParams::sParamDefinitions},
+    {"STEREO_WIDTH", &tonewise::kModelStereoWidth, "The stereo width model",
+     &tonewise::SectionModelStereoWidthParams::sParamDefinitions},
     {"PAN", &tonewise::kModelPan, "The pan model", &tonewise::SectionModelPanParams::sParamDefinitions},
 };
 
@@ -105,8 +109,6 @@ void SectionModelObjectHV::DefineObject()
                  ParameterType<uint32_t>("parameterID"), ParameterType<float>("value"));
     for (const Section& section : kSections) {
         items.Constant(section.constant, std::string(*section.modelID), kItem_Excluded, section.help);
-        if (!section.parameters)
-            continue;
         uint32_t id = 0;
         for (const tonewise::ParamDefinition& parameter : *section.parameters)
             items.Constant(parameter.GetConstantName().c_str(), id++, kItem_Excluded,

@@ -76,7 +76,7 @@ void TonewiseModelObjectHV::DefineObject()
         mixTypes.push_back(mode);
     mixTypes.push_back(tonewise::scripting::kMixTypeNotSet);
     for (const std::string& mixType : mixTypes) {
-        const std::string name = "MIX_TYPE_" + zvcore::UTF16to8(zvcore::ToUpperCase(zvcore::UTF8to16(mixType)));
+        const std::string name = "MIX_TYPE_" + zvcore::UTF16to8(zvcore::utility::ToUpperCase(zvcore::UTF8to16(mixType)));
         const std::string help = "Mix Type: " + zvcore::UTF16to8(modes.GetAdjustmentsModeDisplayNameFromModeId(mixType));
         items.Constant(name.c_str(), mixType, kItem_Excluded, help.c_str());
     }
