@@ -13,6 +13,7 @@
 
 #include "SoundPanelTestSupport.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/scripting/HvScriptObject.h"
 #include "tonewise/SectionParams.h"
 #include "zvscripting/definition/ScriptObjectDefinition.h"
 
@@ -166,9 +167,10 @@ TEST_F(SectionObject, WithEveryClipDeletedThereIsNoModel)
 TEST_F(SectionObject, HostileValues)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    pan_->SetParamNormalized(Pan::kPan, nan);
-    const float value = pan_->GetParamNormalized(Pan::kPan);
-    EXPECT_FALSE(std::isnan(value));
+    const float before = pan_->GetParamNormalized(Pan::kPan);
+    for (const float value : {nan, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+        EXPECT_FALSE(pan_->SetParamNormalized(Pan::kPan, value)) << value;
+    EXPECT_EQ(pan_->GetParamNormalized(Pan::kPan), before);
     EXPECT_NO_THROW(pan_->ToPhysical(Pan::kPan, nan));
     EXPECT_NO_THROW(pan_->ToNormalized(Pan::kPan, std::numeric_limits<float>::infinity()));
 }
@@ -205,6 +207,23 @@ TEST_F(SectionObject, SectionAndParameterConstants)
     EXPECT_EQ(ItemOf(*pan_, "setParamNormalized").GetFlags().Get() & ~zvscripting::kItemFlag_MainThread, 0x104004u);
     EXPECT_EQ(ItemOf(*pan_, "getParamName").GetFlags().Get(), 0x24004u);
     EXPECT_EQ(ItemOf(*pan_, "PAN").GetFlags().Get(), 0x4141u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SectionObject, AClosedSessionIsAnErrorInEveryMember)
+{
+    const std::string text =
+        hsc::dom::HvScriptObject::GetExceptionText(hsc::dom::HvScriptObject::kException_NoDocument);
+    manager.SetActiveDocument(nullptr);
+    manager.RemoveDocuments({session_});
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { pan_->GetNumParams(); }, [&] { pan_->GetParamName(0); }, [&] { pan_->GetParamNormalized(0); },
+             [&] { pan_->SetParamNormalized(0, 1.0f); }, [&] { pan_->ToPhysical(0, 1.0f); },
+             [&] { pan_->ToNormalized(0, 1.0f); }})
+        EXPECT_EQ(ErrorText(call), text);
 }
 
 } // namespace

@@ -31,9 +31,12 @@ protected:
         SessionScripts::SetUp();
         app::Tonewise::InitializeTonewise();
         other_ = sessiontest::AddClip(session_, first_, 2000, 3000);
+        // The session's sections follow the active session, as when a person edits it.
+        manager.SetActiveDocument(session_);
     }
     void TearDown() override
     {
+        manager.SetActiveDocument(nullptr);
         other_.reset();
         app::Tonewise::TerminateTonewise();
         SessionScripts::TearDown();

@@ -131,7 +131,6 @@ TEST_F(TonewiseObject, DeletedClipsDropOutAndAClosedSessionIsAnError)
     ASSERT_TRUE(Sequence()->RemoveAudioClip(other_, first_));
     EXPECT_EQ(ErrorType([&] { panel->GetMixType(); }), kNoModel);
 
-    const Panel open = NewPanel({clip_});
     manager.RemoveDocuments({session_});
     for (const auto& call : std::vector<std::function<void()>>{
              [&] { panel->GetMixType(); }, [&] { panel->SetMixType("mode_music"); },
@@ -287,6 +286,55 @@ TEST_F(TonewiseObject, ItemsCarryTheirFlags)
     ASSERT_TRUE(panel->GetDefinition()->GetConstructor());
     EXPECT_EQ(panel->GetDefinition()->GetConstructor()->GetFlags().Get(), 0x4080u);
     EXPECT_TRUE(panel->GetDefinition()->GetObjectFlags().HasAny(zvscripting::kObjectFlag_Excluded));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TonewiseObject, HostileScriptsGetErrorsOrFalse)
+{
+    const Lines lines = RunAll(R"(
+        var s = app.activeDocument, clips = s.audioTracks.audioClipTracks[0].audioClips, list = [], answers = [];
+        for (var i = 0; i < clips.length; ++i) list.push(clips[i]);
+        function tryIt(f) { try { answers.push(String(f())); } catch (e) { answers.push('error'); } }
+        tryIt(function () { return new Tonewise(5, list); });
+        tryIt(function () { return new Tonewise(s, [1, 2]); });
+        tryIt(function () { return new Tonewise(s, [s]); });
+        var t = new Tonewise(s, list);
+        tryIt(function () { return t.getSection('model_pan'); });
+        t.mixType = Tonewise.MIX_TYPE_MODE_MUSIC;
+        tryIt(function () { t.userPresetGuid = 'no guid'; });
+        tryIt(function () { t.userPresetGuid = '{00000000-0000-0000-0000-000000000000}'; });
+        tryIt(function () { return t.setMasterTemplate('mode_music', 'no guid'); });
+        tryIt(function () { return t.setMasterTemplate('no mode', 'no guid'); });
+        var pan = t.getSection(TonewiseSection.PAN), odd = t.getSection('model_' + 'x'.repeat(1000));
+        tryIt(function () { return pan.getParamName(4294967295); });
+        tryIt(function () { return pan.getParamNormalized(4294967295); });
+        tryIt(function () { return pan.setParamNormalized(4294967295, 0.5); });
+        tryIt(function () { return pan.getParamName(4294967296); });
+        tryIt(function () { return pan.setParamNormalized(TonewiseSection.PAN_POSITION, NaN); });
+        tryIt(function () { return pan.toPhysical(TonewiseSection.PAN_POSITION, NaN) === pan.toPhysical(1, NaN); });
+        tryIt(function () { return odd.getNumParams(); });
+        tryIt(function () { return t.getCurrentMasterTemplateGuid('x'.repeat(100000)); });
+        console.log(answers.join(' '));
+        console.log(t.mixType, t.availableUserPresets.length, pan.getParamName(TonewiseSection.PAN_POSITION));
+    )");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "error error error error error error true false error error false error false false error "
+                        "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(lines[1], "mode_music 0 pan_position");
+}
+
+TEST_F(TonewiseObject, AClosedSessionsClipsAreRefused)
+{
+    const sessiontest::SessionPtr closing = NewListedSession(u"T.hvsx");
+    const sessiontest::ClipPtr clip = sessiontest::AddClip(closing, sessiontest::AddTrack(closing), 0, 500);
+    const ScriptObjectPtr object = ClipObject(clip, closing->GetUniqueDocID());
+    const Panel panel = NewPanel({clip_});
+    manager.RemoveDocuments({closing});
+    EXPECT_EQ(ErrorType([&] { panel->SetClips({object}); }), zvscripting::kScriptException_InvalidObject);
+    EXPECT_EQ(panel->GetModel()->GetMixTypeClipModels().size(), 1u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 //     static const char* GetErrorText(int code);   // a model's result code in words
 // Members run on whichever thread the script binding calls them on.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -47,10 +48,13 @@ public:
     }
 
     /// Sets the parameter through the panel's action, recorded on no history; whether it ran (false
-    /// for a parameter the model refuses: an unknown ID, a read-only one).
+    /// for a parameter the model refuses: an unknown ID, a read-only one). NaN and the infinities
+    /// are no normalised value: false, since models clamp what they take.
     bool SetParamNormalized(uint32_t parameterID, float value)
     {
         const boost::intrusive_ptr<SectionModelInterface> model = RequireModel();
+        if (!std::isfinite(value))
+            return false;
         const boost::intrusive_ptr<zvundo::Action> action =
             CreateSetModelParamAction(model, ModelID(parameterID), value, zvcore::UTF16String());
         return ExecuteTonewiseActionWithoutUndo(action, false);

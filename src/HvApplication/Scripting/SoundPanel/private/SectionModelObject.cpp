@@ -149,6 +149,9 @@ void SectionModelObjectHV::CreateModel_UIThread(const std::string& sectionID, co
                                                 const ClipList& clips, ModelPtr* result)
 {
     (void)document;
+    // The library would make a section of no clips, which stands for nothing a script could change.
+    if (clips.empty())
+        return;
     tonewise::ClipModelList models;
     for (const boost::intrusive_ptr<hbe::AudioClip>& clip : clips)
         models.push_back(new app::Tonewise::MixTypeClipModel(clip));
