@@ -208,8 +208,9 @@ TEST_F(TonewiseObject, PickingAnUnknownTemplateFallsBackToTheFirst)
     EXPECT_TRUE(panel->SetMasterTemplate("mode_music", Guid().AsStdString()));
     EXPECT_EQ(handler->GetCurrentPresetGuid(), first);
     EXPECT_FALSE(handler->IsPresetMissing());
+    // Text that is no GUID reads as the null one.
     EXPECT_TRUE(panel->SetMasterTemplate("mode_music", "no guid at all"));
-    EXPECT_TRUE(handler->IsPresetMissing() == false);
+    EXPECT_FALSE(handler->IsPresetMissing());
     EXPECT_FALSE(panel->SetMasterTemplate("mode_nonesuch", first.AsStdString()));
 }
 

@@ -11,6 +11,7 @@
 #include "tonewise/Factory.h"
 #include "tonewise/ModeDescriptors.h"
 #include "tonewise/SectionParams.h"
+#include "zvcore/threads/Threads.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptItems.h"
 
@@ -149,6 +150,8 @@ void SectionModelObjectHV::CreateModel_UIThread(const std::string& sectionID, co
                                                 const ClipList& clips, ModelPtr* result)
 {
     (void)document;
+    if (!HV_ASSERT_MAIN_THREAD())
+        return;
     // The library would make a section of no clips, which stands for nothing a script could change.
     if (clips.empty())
         return;
