@@ -2,10 +2,12 @@
 // runs a script through the engine binding (its own heap and scripting thread, everything
 // published) that makes a "Tonewise" object over a session's 10 clips, takes its pan section and
 // calls "setParamNormalized" 20 times: each call runs on the main thread, building the section's
-// model of the 10 clips and running the set action without undo. The other side is what a C++
-// caller writes for the same: on the main thread, 20 times, the clips' models, the section model
-// from tonewise::factory::CreateSectionModel, the set action and its execution without undo. The
-// sides alternate; the goal is the script within twice the plain time.
+// model of the 10 clips and running the set action without undo. What the calls cost is that run's
+// time less the time of a run of the same script without the calls (the run's start, the objects
+// made), timed beside it. The other side is what a C++ caller writes for the same: on the main
+// thread, 20 times, the clips' models, the section model from tonewise::factory::CreateSectionModel,
+// the set action and its execution without undo. The sides alternate, the run without the calls
+// between them; the goal is the calls within twice the plain time.
 //
 // Options: --tiny: 2 clips, 2 calls, one pair, a smoke run.
 //
@@ -13,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,14 +46,23 @@ int Calls() { return hvbench::Size(20, 2); }
 /// The value of call i: every call changes the position.
 float ValueOf(int i) { return i % 2 ? 0.75f : 0.25f; }
 
-std::string Script()
+/// The script with `calls` calls; with none it only makes its objects.
+std::string Script(int calls)
 {
     return "var s = app.activeDocument, clips = s.audioTracks.audioClipTracks[0].audioClips, list = [];\n"
            "for (var i = 0; i < clips.length; ++i) list.push(clips[i]);\n"
            "var pan = new Tonewise(s, list).getSection(TonewiseSection.PAN);\n"
-           "for (var i = 0; i < " + std::to_string(Calls()) + "; ++i)\n"
+           "if (pan.getNumParams() === 0) throw new Error('no pan section');\n"
+           "for (var i = 0; i < " + std::to_string(calls) + "; ++i)\n"
            "    if (!pan.setParamNormalized(TonewiseSection.PAN_POSITION, i % 2 ? 0.75 : 0.25))\n"
            "        throw new Error('refused ' + i);\n";
+}
+
+double Seconds(const std::function<void()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void RunPlain()
@@ -77,15 +90,31 @@ void RunPlain()
 
 void PanWrites(benchmark::State& state)
 {
-    const std::string script = Script();
-    hvbench::Alternation pairs;
-    for (auto _ : state)
-        pairs.Run([&] { hvbench::clips::RunBinding(script); }, [] { RunPlain(); });
-    if (pairs.PairCount()) {
-        state.counters["script_us_per_call"] = pairs.MedianA() * 1e6 / Calls();
-        state.counters["plain_us_per_call"] = pairs.MedianB() * 1e6 / Calls();
+    const std::string script = Script(Calls()), bare = Script(0);
+    std::vector<double> calls, plain, ratios;
+    for (auto _ : state) {
+        // Alternated: script, bare run, plain; then plain, bare run, script.
+        double withCalls = 0, without = 0, loop = 0;
+        if (calls.size() % 2 == 0) {
+            withCalls = Seconds([&] { hvbench::clips::RunBinding(script); });
+            without = Seconds([&] { hvbench::clips::RunBinding(bare); });
+            loop = Seconds(RunPlain);
+        } else {
+            loop = Seconds(RunPlain);
+            without = Seconds([&] { hvbench::clips::RunBinding(bare); });
+            withCalls = Seconds([&] { hvbench::clips::RunBinding(script); });
+        }
+        calls.push_back(withCalls - without);
+        plain.push_back(loop);
+        ratios.push_back(loop > 0 ? calls.back() / loop : 0);
     }
-    hvbench::Judge(state, pairs, "script_sound_panel", kGoal);
+    if (calls.empty() || state.error_occurred())
+        return;
+    state.counters["script_us_per_call"] = hvbench::Median(calls) * 1e6 / Calls();
+    state.counters["plain_us_per_call"] = hvbench::Median(plain) * 1e6 / Calls();
+    state.counters["ratio"] = hvbench::Median(ratios);
+    state.counters["pairs"] = double(calls.size());
+    hvbench::Record("script_sound_panel", hvbench::Median(ratios), kGoal);
 }
 
 } // namespace

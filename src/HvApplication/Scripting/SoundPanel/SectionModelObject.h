@@ -59,9 +59,9 @@ public:
     /// closed, 18 when the main thread does not take the step in time.
     ModelPtr GetModel() override;
 
-    /// The main-thread half of GetModel: the clips' models, a session handler and the section's
-    /// model, activated, into `result` (left null when the library makes none). The document
-    /// only stays alive for the call.
+    /// The main-thread half of GetModel: the clips' models and the section's model over the
+    /// panel's session handler, activated, into `result` (left null when the library makes none,
+    /// and for no clips). The document only stays alive for the call.
     static void CreateModel_UIThread(const std::string& sectionID, const std::string& mixType,
                                      const boost::intrusive_ptr<app::MultitrackDocument>& document,
                                      const ClipList& clips, ModelPtr* result);

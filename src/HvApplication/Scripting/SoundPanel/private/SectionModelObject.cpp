@@ -6,11 +6,11 @@
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Application/UIThreadCalls.h"
 #include "Tonewise/MixTypeClipModel.h"
-#include "Tonewise/SessionHandler.h"
 #include "hbe/Clip.h"
 #include "tonewise/Factory.h"
 #include "tonewise/ModeDescriptors.h"
 #include "tonewise/SectionParams.h"
+#include "tonewise/Tonewise.h"
 #include "zvcore/threads/Threads.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptItems.h"
@@ -158,8 +158,9 @@ void SectionModelObjectHV::CreateModel_UIThread(const std::string& sectionID, co
     tonewise::ClipModelList models;
     for (const boost::intrusive_ptr<hbe::AudioClip>& clip : clips)
         models.push_back(new app::Tonewise::MixTypeClipModel(clip));
-    const boost::intrusive_ptr<app::Tonewise::SessionHandler> handler(new app::Tonewise::SessionHandler());
-    tonewise::factory::CreateSectionModel(sectionID, mixType, handler, models, false, *result);
+    // The panel's own handler: it follows the active session as a new one would, and a new one
+    // per call would cost several times the rest of the call.
+    tonewise::factory::CreateSectionModel(sectionID, mixType, tonewise::GetSessionHandler(), models, false, *result);
     if (*result)
         (*result)->SetActive(true);
 }
