@@ -157,13 +157,14 @@ public:
         ConfigurationManager* const manager = ConfigurationManager::Get();
         if (!manager)
             return false;
-        const std::shared_ptr<ConfigurationManager::ConfigPresetHandler> handler =
-            manager->GetConfigPresetHandler(mixType);
-        if (!handler)
-            return false;
         zvcore::utility::Guid guid;
         zvcore::utility::Guid::StringToGUID(masterTemplateGuid, guid);
-        return T::CallBoolOnMainThread([handler, guid] {
+        // The handler reads the master templates, which the session handler gives on the main thread.
+        return T::CallBoolOnMainThread([manager, mixType, guid] {
+            const std::shared_ptr<ConfigurationManager::ConfigPresetHandler> handler =
+                manager->GetConfigPresetHandler(mixType);
+            if (!handler)
+                return false;
             handler->SelectPreset(guid);
             return true;
         });
