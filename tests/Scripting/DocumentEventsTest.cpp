@@ -88,11 +88,11 @@ protected:
         std::vector<Delivered> delivered;
         zvscripting::QueuedWork work;
         while (run_->TakeNext(work)) {
-            Delivered d{work.eventClass, work.eventType, nullptr, nullptr};
-            d.target = work.target ? work.target : (work.targetGetter ? work.targetGetter() : nullptr);
-            d.event = EventPtr(dynamic_cast<zvscripting::ScriptEventObject*>(NewObject(work.eventClass.c_str()).get()));
-            if (d.event && work.initializer)
-                work.initializer(d.event);
+            Delivered d{work.EventClass(), work.EventType(), nullptr, nullptr};
+            d.target = work.FindTarget();
+            d.event = EventPtr(dynamic_cast<zvscripting::ScriptEventObject*>(NewObject(work.EventClass()).get()));
+            if (d.event)
+                work.Fill(d.event);
             delivered.push_back(d);
         }
         return delivered;

@@ -114,8 +114,7 @@ protected:
         std::vector<Queued> queued;
         zvscripting::QueuedWork work;
         while (run_->TakeNext(work)) {
-            ScriptObjectPtr target = work.target ? work.target : (work.targetGetter ? work.targetGetter() : nullptr);
-            queued.push_back({work.eventClass, work.eventType, target});
+            queued.push_back({work.EventClass(), work.EventType(), work.FindTarget()});
         }
         return queued;
     }

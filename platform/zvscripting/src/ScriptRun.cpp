@@ -35,9 +35,18 @@ constexpr std::chrono::milliseconds kIdleLook(20);
 // The queue of scripting-thread work and the count of pending work; shared with the pending-work
 // tokens, which may outlive the run.
 struct WorkQueue {
+    // One piece of work, or a batch of events handed out one at a time from `next`; `charged` is
+    // given back as the work (the batch's last event) is taken.
+    struct Entry {
+        QueuedWork work;
+        std::shared_ptr<const events::detail::BatchEvents> batch;
+        size_t next = 0;
+        size_t charged = 0;
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<QueuedWork> queue;
+    std::deque<Entry> queue;
     size_t pending = 0;
     bool refused = false;
 };
@@ -222,7 +231,7 @@ ScriptRun::~ScriptRun()
             gCurrent = nullptr;
     }
     // What is still queued goes now, on the thread that ends the run.
-    std::deque<QueuedWork> dropped;
+    std::deque<WorkQueue::Entry> dropped;
     {
         std::lock_guard<std::mutex> lock(impl_->work->mutex);
         dropped.swap(impl_->work->queue);
@@ -304,8 +313,29 @@ bool ScriptRun::Queue(QueuedWork work)
         queue.changed.notify_all();
         return false;
     }
-    work.charged = bytes;
-    queue.queue.push_back(std::move(work));
+    WorkQueue::Entry& entry = queue.queue.emplace_back();
+    entry.work = std::move(work);
+    entry.charged = bytes;
+    queue.changed.notify_all();
+    return true;
+}
+
+bool ScriptRun::Queue(events::EventBatch& batch)
+{
+    if (batch.Size() == 0)
+        return true;
+    const size_t bytes = sizeof(WorkQueue::Entry) + batch.Bytes();
+    WorkQueue& queue = *impl_->work;
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (!Charge(bytes)) {
+        queue.refused = true;
+        queue.changed.notify_all();
+        return false;
+    }
+    WorkQueue::Entry& entry = queue.queue.emplace_back();
+    entry.batch = std::move(batch.data_);
+    entry.charged = bytes;
+    batch.textBytes_ = 0;
     queue.changed.notify_all();
     return true;
 }
@@ -319,10 +349,19 @@ bool ScriptRun::TakeNext(QueuedWork& work)
             if (queue.refused)
                 throw ScriptException(kScriptException_OutOfMemory);
             if (!queue.queue.empty()) {
-                work = std::move(queue.queue.front());
+                WorkQueue::Entry& front = queue.queue.front();
+                if (front.batch) {
+                    // The event stays in its batch, which the work holds until it is done with.
+                    work = QueuedWork();
+                    work.recordEvent = &front.batch->events[front.next];
+                    work.recordBatch = front.batch;
+                    if (++front.next < front.batch->events.size())
+                        return true;
+                } else {
+                    work = std::move(front.work);
+                }
+                Discharge(front.charged);
                 queue.queue.pop_front();
-                Discharge(work.charged);
-                work.charged = 0;
                 return true;
             }
             if (queue.pending == 0)
@@ -428,6 +467,34 @@ bool QueueEvent(const char* eventClass, const std::string& eventType, EventIniti
     return gCurrent && gCurrent->Queue(std::move(work));
 }
 
+bool EventBatch::Queue()
+{
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(gRunMutex);
+        queued = gCurrent && gCurrent->Queue(*this);
+    }
+    // What no run took goes outside the locks.
+    data_.reset();
+    textBytes_ = 0;
+    return queued;
+}
+
 } // namespace events
+
+ScriptObjectPtr QueuedWork::FindTarget() const
+{
+    if (recordEvent)
+        return recordEvent->kind->target(recordEvent->Record());
+    return target ? target : (targetGetter ? targetGetter() : nullptr);
+}
+
+void QueuedWork::Fill(const boost::intrusive_ptr<ScriptEventObject>& event) const
+{
+    if (recordEvent)
+        recordEvent->kind->fill(recordEvent->Record(), event);
+    else if (initializer)
+        initializer(event);
+}
 
 } // namespace zvscripting

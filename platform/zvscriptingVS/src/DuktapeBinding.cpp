@@ -868,17 +868,16 @@ void Binding::Deliver(QueuedWork& work)
     {
         std::string failure;
         try {
-            target = work.target ? work.target : (work.targetGetter ? work.targetGetter() : nullptr);
+            target = work.FindTarget();
             if (!target)
                 return;
-            ScriptObjectPtr made = factory::ScriptObjectFactory::GetInstance().CreateObject(work.eventClass.c_str());
+            ScriptObjectPtr made = factory::ScriptObjectFactory::GetInstance().CreateObject(work.EventClass());
             event = dynamic_cast<ScriptEventObject*>(made.get());
             if (!event)
-                event = new ScriptEventObject(work.eventClass.c_str());
-            event->SetType(work.eventType);
+                event = new ScriptEventObject(work.EventClass());
+            event->SetType(work.EventType());
             event->SetTarget(target);
-            if (work.initializer)
-                work.initializer(event);
+            work.Fill(event);
         } catch (const ScriptException& e) {
             failure = e.what();
         } catch (const std::exception&) {
@@ -888,10 +887,11 @@ void Binding::Deliver(QueuedWork& work)
             Throw(failure);
     }
 
+    const std::string& type = work.EventType();
     duk_require_stack(ctx_, 16);
     const duk_idx_t base = duk_get_top(ctx_);
     PushObject(event.get()); // base: the event
-    duk_push_lstring(ctx_, work.eventType.data(), work.eventType.size());
+    duk_push_lstring(ctx_, type.data(), type.size());
     duk_put_prop_literal(ctx_, base, "type");
     PushObject(target.get());
     duk_put_prop_literal(ctx_, base, "target");
@@ -904,7 +904,7 @@ void Binding::Deliver(QueuedWork& work)
         if (wrapper != wrappers_.end()) {
             duk_push_heapptr(ctx_, wrapper->second); // base + 2
             if (duk_get_prop_literal(ctx_, -1, HV_KEY_LISTENERS)) {
-                duk_push_lstring(ctx_, work.eventType.data(), work.eventType.size());
+                duk_push_lstring(ctx_, type.data(), type.size());
                 if (duk_get_prop(ctx_, -2)) {
                     // [event called wrapper listeners list]: the list as it is now; one changed
                     // while delivering is a new list.

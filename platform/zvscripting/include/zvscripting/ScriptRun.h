@@ -38,7 +38,8 @@ struct ScriptRunSettings {
     std::string engineName;
 };
 
-/// One queued piece of scripting-thread work: a posted function, or an event to deliver.
+/// One queued piece of scripting-thread work: a posted function, or an event to deliver (one queued
+/// with its own set-up function, or a record event of a batch).
 struct QueuedWork {
     boost::function<void()> function;
     std::string eventClass;
@@ -46,7 +47,19 @@ struct QueuedWork {
     events::EventInitializer initializer;
     events::TargetGetter targetGetter;
     ScriptObjectPtr target;
-    size_t charged = 0;
+    /// A record event of a batch, and the batch, which holds it and the texts it points at.
+    const events::RecordEvent* recordEvent = nullptr;
+    std::shared_ptr<const void> recordBatch;
+
+    bool IsEvent() const { return function.empty(); }
+    /// The event's class and type, whichever way it was queued.
+    const char* EventClass() const { return recordEvent ? recordEvent->kind->eventClass : eventClass.c_str(); }
+    const std::string& EventType() const { return recordEvent ? *recordEvent->type : eventType; }
+    /// Scripting thread: the event's target (found now where it is found at delivery); null drops
+    /// the event.
+    ScriptObjectPtr FindTarget() const;
+    /// Scripting thread: fills a new event object of the event's class.
+    void Fill(const boost::intrusive_ptr<ScriptEventObject>& event) const;
 };
 
 class ScriptRun {
@@ -83,9 +96,13 @@ public:
 
     /// Any thread: queues work for the scripting thread; false when its charge was refused.
     bool Queue(QueuedWork work);
+    /// Any thread: queues the batch's events after what is queued, under one lock and one charge;
+    /// false (queuing none) when the charge was refused. The batch is empty afterwards.
+    bool Queue(events::EventBatch& batch);
     /// Scripting thread: the next queued work, waiting (the main thread pumping) while none is
     /// queued but work pends; false when none is queued and none pends. Throws the time-limit error
-    /// at the deadline and the out-of-memory error once the queue could not take an event.
+    /// at the deadline and the out-of-memory error once the queue could not take an event. A batch
+    /// gives its events one at a time; its charge is given back with its last.
     bool TakeNext(QueuedWork& work);
     threads::PendingWorkToken BeginPendingWork();
     size_t GetPendingWorkCount() const;

@@ -5,7 +5,8 @@
 // its sequence (clip tracks and buses added, tracks removed, clips added, removed and moved). Each
 // notification queues one event (zvscripting::events::QueueEvent) with a set-up function that
 // fills the event object from copies taken now and a target getter that finds the target when the
-// event is delivered:
+// event is delivered; a clip notification queues its events as one batch of plain records
+// (zvscripting::events::EventBatch), a ripple's thousands under one lock:
 //     "DocumentEvent.New", ".Closed"            the application object
 //     "DocumentEvent.Saved", ".Timeselection…"  the document's script object
 //     "AudioTrackEvent.Added", ".Removed"       the session's script object
@@ -44,6 +45,11 @@ class BusTrack;
 class ClipMove;
 class Track;
 } // namespace hbe
+
+namespace zvscripting::events {
+class EventBatch;
+class EventType;
+} // namespace zvscripting::events
 
 namespace hsc::dom {
 
@@ -109,13 +115,13 @@ private:
     void FireDocumentEvent(const std::string& eventType, const DocumentPtr& document, bool documentTarget);
     /// An "AudioTrackEvent" at the session's object; a null track gives ID -1 and no name.
     void FireTrackEvent(const std::string& eventType, const Guid& document, const boost::intrusive_ptr<hbe::Track>& track);
-    /// An "AudioClipEvent" at the clip's object (`clipTarget`) or its track's: one record of the
-    /// five fields, the path and the track's name shared with the notification's other events.
-    void FireClipEvent(const std::string& eventType, const Guid& document,
-                       const std::shared_ptr<const zvcore::UTF16String>& path,
-                       const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
-                       const boost::intrusive_ptr<hbe::Track>& track,
-                       const std::shared_ptr<const zvcore::UTF16String>& trackName, bool clipTarget);
+    /// Adds an "AudioClipEvent" at the clip's object (`clipTarget`) or its track's to the
+    /// notification's batch: one record of the five fields, pointing at the path and the track's
+    /// name the batch keeps.
+    static void AddClipEvent(zvscripting::events::EventBatch& batch, const zvscripting::events::EventType& eventType,
+                             const Guid& document, const zvcore::UTF16String* path,
+                             const hbe::AudioSourceSequenceClip* clip, const hbe::Track* track,
+                             const zvcore::UTF16String* trackName, bool clipTarget);
 
     /// Every map, for the loops over all of them.
     std::vector<ConnectionMap*> Maps();

@@ -62,23 +62,18 @@ void InitAudioTrackEvent(const Guid& document, const UTF16String& path, int trac
     }
 }
 
-using SharedText = std::shared_ptr<const UTF16String>;
-
-/// What one clip event carries, copied when the model tells it; the texts are shared by the events
-/// of one notification. Its set-up function and target getter hold the one record.
-struct ClipEventRecord : zvcore::utility::RefCountedObject {
+/// What one clip event carries, copied when the model tells it into its batch, whose texts the
+/// path and the track's name are (shared by the batch's events).
+struct ClipEventRecord {
     Guid document;
-    SharedText path;
-    int trackID = -1;
-    SharedText trackName;
-    /// The clip's script identity (GetAudioClipID) and, for the moved event's target, its own.
+    /// The clip's identifier (GetAudioClipID), the clip cache's key.
     Guid clip;
-    Guid clipUID;
-    bool clipTarget = false;
+    const UTF16String* path = nullptr;
+    const UTF16String* trackName = nullptr;
+    int trackID = -1;
 };
-using ClipEventRecordPtr = boost::intrusive_ptr<const ClipEventRecord>;
 
-void InitAudioClipEvent(const ClipEventRecord& record, const EventPtr& event)
+void FillAudioClipEvent(const ClipEventRecord& record, const EventPtr& event)
 {
     if (auto* e = dynamic_cast<AudioClipEvent*>(event.get())) {
         e->SetDocumentUID(record.document);
@@ -116,9 +111,25 @@ ScriptObjectPtr GetTrackTarget(const Guid& document, int trackID)
     return trackID < 0 ? nullptr : GetCreateCachedAudioTrack(document, trackID);
 }
 
-ScriptObjectPtr GetClipTarget(const Guid& document, int trackID, const Guid& clip)
+ScriptObjectPtr GetClipEventTrackTarget(const ClipEventRecord& record)
 {
-    return GetCreateCachedAudioClip(document, trackID, clip);
+    return GetTrackTarget(record.document, record.trackID);
+}
+
+ScriptObjectPtr GetClipEventClipTarget(const ClipEventRecord& record)
+{
+    return GetCreateCachedAudioClip(record.document, record.trackID, record.clip);
+}
+
+/// "Added" and "Removed" go to the track's object, "Moved" to the clip's.
+const zvscripting::events::RecordEventKindOf<ClipEventRecord>& ClipEventKind(bool clipTarget)
+{
+    using zvscripting::events::MakeRecordEventKind;
+    static const auto atTrack = MakeRecordEventKind<ClipEventRecord, &FillAudioClipEvent, &GetClipEventTrackTarget>(
+        AudioClipEvent::GetClassname());
+    static const auto atClip = MakeRecordEventKind<ClipEventRecord, &FillAudioClipEvent, &GetClipEventClipTarget>(
+        AudioClipEvent::GetClassname());
+    return clipTarget ? atClip : atTrack;
 }
 
 UTF16String PathOf(const Guid& document)
@@ -126,26 +137,39 @@ UTF16String PathOf(const Guid& document)
     return utility::GetDocumentPath(app::DocumentManager::Get().FindDocumentFromUniqueID(document));
 }
 
-SharedText SharedPathOf(const Guid& document) { return std::make_shared<const UTF16String>(PathOf(document)); }
-
-/// The track's name, shared by the events of one notification that name the track.
-class TrackNames {
+/// The texts of one notification's clip events, kept by its batch: the session's path, looked up
+/// once, and each track's name, once per run of events on the track.
+class ClipEventTexts {
 public:
-    const SharedText& Of(const boost::intrusive_ptr<hbe::Track>& track)
+    ClipEventTexts(zvscripting::events::EventBatch& batch, const Guid& document) : batch_(batch), document_(document) {}
+
+    const UTF16String* Path()
     {
-        if (!track)
+        if (!path_)
+            path_ = batch_.KeepText(PathOf(document_));
+        return path_;
+    }
+    const UTF16String* NameOf(const hbe::Track* track)
+    {
+        if (!track) {
+            if (!empty_)
+                empty_ = batch_.KeepText(UTF16String());
             return empty_;
-        if (track.get() != last_) {
-            last_ = track.get();
-            name_ = std::make_shared<const UTF16String>(track->GetName());
+        }
+        if (track != last_) {
+            last_ = track;
+            name_ = batch_.KeepText(track->GetName());
         }
         return name_;
     }
 
 private:
+    zvscripting::events::EventBatch& batch_;
+    Guid document_;
+    const UTF16String* path_ = nullptr;
+    const UTF16String* empty_ = nullptr;
     const hbe::Track* last_ = nullptr;
-    SharedText name_;
-    SharedText empty_ = std::make_shared<const UTF16String>();
+    const UTF16String* name_ = nullptr;
 };
 
 } // namespace
@@ -335,32 +359,39 @@ void DocumentEventDispatcher::OnClipAdded(const Guid& document,
                                           const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
                                           const boost::intrusive_ptr<hbe::AudioClipTrack>& track)
 {
-    TrackNames names;
-    FireClipEvent(AudioClipEvent::kEventAdded, document, SharedPathOf(document), clip, track, names.Of(track), false);
+    static const zvscripting::events::EventType added(AudioClipEvent::kEventAdded);
+    zvscripting::events::EventBatch batch(1);
+    ClipEventTexts texts(batch, document);
+    AddClipEvent(batch, added, document, texts.Path(), clip.get(), track.get(), texts.NameOf(track.get()), false);
+    batch.Queue();
 }
 
 void DocumentEventDispatcher::OnClipRemoved(const Guid& document,
                                             const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
                                             const boost::intrusive_ptr<hbe::AudioClipTrack>& track)
 {
-    TrackNames names;
-    FireClipEvent(AudioClipEvent::kEventRemoved, document, SharedPathOf(document), clip, track, names.Of(track), false);
+    static const zvscripting::events::EventType removed(AudioClipEvent::kEventRemoved);
+    zvscripting::events::EventBatch batch(1);
+    ClipEventTexts texts(batch, document);
+    AddClipEvent(batch, removed, document, texts.Path(), clip.get(), track.get(), texts.NameOf(track.get()), false);
+    batch.Queue();
 }
 
 void DocumentEventDispatcher::OnClipsMoved(const Guid& document, const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves)
 {
-    // One path and one name per track for the whole move: a ripple moves thousands of clips.
-    SharedText path;
-    TrackNames names;
+    // One batch for the whole move, with one path and one name per track: a ripple moves
+    // thousands of clips.
+    static const zvscripting::events::EventType moved(AudioClipEvent::kEventMoved);
+    zvscripting::events::EventBatch batch(moves.size());
+    ClipEventTexts texts(batch, document);
     for (const boost::intrusive_ptr<hbe::ClipMove>& move : moves) {
-        const auto clip = move ? boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(move->clip) : nullptr;
+        const auto* clip = move ? dynamic_cast<const hbe::AudioSourceSequenceClip*>(move->clip.get()) : nullptr;
         if (!clip)
             continue;
-        if (!path)
-            path = SharedPathOf(document);
-        const boost::intrusive_ptr<hbe::Track>& track = move->newTrack ? move->newTrack : move->oldTrack;
-        FireClipEvent(AudioClipEvent::kEventMoved, document, path, clip, track, names.Of(track), true);
+        const hbe::Track* track = move->newTrack ? move->newTrack.get() : move->oldTrack.get();
+        AddClipEvent(batch, moved, document, texts.Path(), clip, track, texts.NameOf(track), true);
     }
+    batch.Queue();
 }
 
 void DocumentEventDispatcher::FireDocumentEvent(const std::string& eventType, const DocumentPtr& document,
@@ -386,27 +417,18 @@ void DocumentEventDispatcher::FireTrackEvent(const std::string& eventType, const
         boost::bind(&GetDocumentTarget, document));
 }
 
-void DocumentEventDispatcher::FireClipEvent(const std::string& eventType, const Guid& document,
-                                            const std::shared_ptr<const UTF16String>& path,
-                                            const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
-                                            const boost::intrusive_ptr<hbe::Track>& track,
-                                            const std::shared_ptr<const UTF16String>& trackName, bool clipTarget)
+void DocumentEventDispatcher::AddClipEvent(zvscripting::events::EventBatch& batch,
+                                           const zvscripting::events::EventType& eventType, const Guid& document,
+                                           const UTF16String* path, const hbe::AudioSourceSequenceClip* clip,
+                                           const hbe::Track* track, const UTF16String* trackName, bool clipTarget)
 {
-    const boost::intrusive_ptr<ClipEventRecord> record(new ClipEventRecord);
-    record->document = document;
-    record->path = path;
-    record->trackID = track ? track->GetID() : -1;
-    record->trackName = trackName;
-    record->clip = utility::GetAudioClipID(clip);
-    record->clipUID = clip ? clip->GetUID() : Guid();
-    record->clipTarget = clipTarget;
-    const ClipEventRecordPtr held = record;
-    zvscripting::events::QueueEvent(
-        AudioClipEvent::GetClassname(), eventType, [held](const EventPtr& event) { InitAudioClipEvent(*held, event); },
-        [held] {
-            return held->clipTarget ? GetClipTarget(held->document, held->trackID, held->clipUID)
-                                    : GetTrackTarget(held->document, held->trackID);
-        });
+    ClipEventRecord record;
+    record.document = document;
+    record.clip = clip ? clip->GetUID() : Guid();
+    record.path = path;
+    record.trackName = trackName;
+    record.trackID = track ? track->GetID() : -1;
+    batch.Add(ClipEventKind(clipTarget), eventType, record);
 }
 
 } // namespace hsc::dom
