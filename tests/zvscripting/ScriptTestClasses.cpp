@@ -1,5 +1,6 @@
 #include "ScriptTestClasses.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -118,6 +119,21 @@ bool QueueTestEvent(const ScriptObjectPtr& target, const UTF16String& detail)
                               });
 }
 
+// A batched TestEvent: the clip it is fired at, the batch's detail and the event's index.
+struct BatchedTestEvent {
+    Clip* clip;
+    const UTF16String* detail;
+    int index;
+};
+
+void FillBatchedTestEvent(const BatchedTestEvent& record, const boost::intrusive_ptr<ScriptEventObject>& event)
+{
+    if (auto* test = dynamic_cast<TestEvent*>(event.get()))
+        test->SetDetail(*record.detail + zvcore::UTF8to16(std::to_string(record.index)));
+}
+
+ScriptObjectPtr GetBatchedTestEventTarget(const BatchedTestEvent& record) { return ScriptObjectPtr(record.clip); }
+
 } // namespace
 
 Clip::Clip() : ScriptObject(GetClassname()) {}
@@ -130,11 +146,25 @@ void Clip::DefineObject()
     items.Ancestor(&Clip::GetAncestor);
     items.Method("fire", &Clip::Fire, kAccess_ScriptingThread, "Queue an event at the clip",
                  ParameterType<UTF16String>(u"", "detail"));
+    items.Method("fireBatch", &Clip::FireBatch, kAccess_ScriptingThread, "Queue events at the clip as one batch",
+                 ParameterType<int>("count"), ParameterType<UTF16String>(u"", "detail"));
 }
 
 ScriptObjectPtr Clip::GetAncestor() const { return ScriptObjectPtr(owner_); }
 
 bool Clip::Fire(const UTF16String& detail) { return QueueTestEvent(ScriptObjectPtr(this), detail); }
+
+bool Clip::FireBatch(int count, const UTF16String& detail)
+{
+    static const auto kind = events::MakeRecordEventKind<BatchedTestEvent, &FillBatchedTestEvent,
+                                                         &GetBatchedTestEventTarget>(TestEvent::GetClassname());
+    static const events::EventType changed(TestEvent::kChanged);
+    events::EventBatch batch(static_cast<size_t>(std::max(count, 0)));
+    const UTF16String* kept = batch.KeepText(detail);
+    for (int i = 0; i < count; ++i)
+        batch.Add(kind, changed, BatchedTestEvent{this, kept, i});
+    return batch.Queue();
+}
 
 Track::Track() : ScriptObject(GetClassname()) {}
 

@@ -76,7 +76,9 @@ private:
     zvcore::UTF16String detail_;
 };
 
-/// "TestClip": not an event target; its ancestor is its track. fire(detail) queues a TestEvent at it.
+/// "TestClip": not an event target; its ancestor is its track. fire(detail) queues a TestEvent at it;
+/// fireBatch(count, detail) queues `count` of them as one batch of records, their details `detail`
+/// and the event's index ("b0", "b1"...).
 class Clip : public zvscripting::ScriptObject {
 public:
     Clip();
@@ -87,6 +89,7 @@ public:
     void SetOwner(Track* track) { owner_ = track; }
     zvscripting::ScriptObjectPtr GetAncestor() const;
     bool Fire(const zvcore::UTF16String& detail);
+    bool FireBatch(int count, const zvcore::UTF16String& detail);
 
 private:
     Track* owner_ = nullptr;

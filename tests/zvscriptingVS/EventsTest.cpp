@@ -53,6 +53,36 @@ TEST(ScriptEvents, EventsAreDeliveredInOrderAndListenersMayFireMore)
     EXPECT_EQ(ran.lines, (Lines{"a", "b", "c", "d"}));
 }
 
+TEST(ScriptEvents, ABatchsEventsClimbFromTheirTargetInOrderBetweenTheEventsAroundThem)
+{
+    const auto ran = RunSource(R"(
+        var clip = TestSession.track(0).clip(2);
+        TestSession.addEventListener(TestEvent.EVENT_CHANGED, function (e) {
+            console.log(e.detail, e.type, e.target === clip, this === TestSession);
+            // Fired while the batch is delivered: after the batch.
+            if (e.detail === 'b0') TestSession.fire('from b0');
+        });
+        TestSession.fire('a');
+        console.log(clip.fireBatch(3, 'b'));
+        TestSession.fire('c');
+    )");
+    ASSERT_TRUE(ran.outcome.succeeded) << ran.outcome.error;
+    EXPECT_EQ(ran.lines, (Lines{"true", "a TestEvent.Changed false true", "b0 TestEvent.Changed true true",
+                                "b1 TestEvent.Changed true true", "b2 TestEvent.Changed true true",
+                                "c TestEvent.Changed false true", "from b0 TestEvent.Changed false true"}));
+}
+
+TEST(ScriptEvents, ABatchPastTheMemoryCapEndsTheRunOutOfMemory)
+{
+    // 400,000 records are more than the 16 MiB the run may hold.
+    const auto ran = RunSource("TestSession.addEventListener('TestEvent.Changed', function (e) { console.log(e.detail); });\n"
+                               "console.log(TestSession.track(0).clip(0).fireBatch(400000, 'x'));",
+                               Limits(20000, 16), "cap.js");
+    EXPECT_FALSE(ran.outcome.succeeded);
+    EXPECT_NE(ran.outcome.error.find("out of memory"), std::string::npos) << ran.outcome.error;
+    EXPECT_EQ(ran.lines, (Lines{"false"}));
+}
+
 TEST(ScriptEvents, RemovedListenerHearsNothing)
 {
     const auto ran = RunSource(R"(

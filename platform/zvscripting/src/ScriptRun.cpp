@@ -342,6 +342,9 @@ bool ScriptRun::Queue(events::EventBatch& batch)
 
 bool ScriptRun::TakeNext(QueuedWork& work)
 {
+    // What the last work held (a batch of thousands with its texts) goes outside the lock the
+    // firing threads take.
+    work = QueuedWork();
     WorkQueue& queue = *impl_->work;
     for (;;) {
         {
@@ -352,7 +355,6 @@ bool ScriptRun::TakeNext(QueuedWork& work)
                 WorkQueue::Entry& front = queue.queue.front();
                 if (front.batch) {
                     // The event stays in its batch, which the work holds until it is done with.
-                    work = QueuedWork();
                     work.recordEvent = &front.batch->events[front.next];
                     work.recordBatch = front.batch;
                     if (++front.next < front.batch->events.size())

@@ -101,8 +101,9 @@ public:
     bool Queue(events::EventBatch& batch);
     /// Scripting thread: the next queued work, waiting (the main thread pumping) while none is
     /// queued but work pends; false when none is queued and none pends. Throws the time-limit error
-    /// at the deadline and the out-of-memory error once the queue could not take an event. A batch
-    /// gives its events one at a time; its charge is given back with its last.
+    /// at the deadline and the out-of-memory error once the queue could not take an event. `work`
+    /// is cleared first. A batch gives its events one at a time; its charge is given back with its
+    /// last.
     bool TakeNext(QueuedWork& work);
     threads::PendingWorkToken BeginPendingWork();
     size_t GetPendingWorkCount() const;

@@ -62,8 +62,8 @@ void InitAudioTrackEvent(const Guid& document, const UTF16String& path, int trac
     }
 }
 
-/// What one clip event carries, copied when the model tells it into its batch, whose texts the
-/// path and the track's name are (shared by the batch's events).
+/// What one clip event carries, copied into the notification's batch when the model tells it; the
+/// path and the track's name are texts the batch keeps, shared by its events.
 struct ClipEventRecord {
     Guid document;
     /// The clip's identifier (GetAudioClipID), the clip cache's key.
