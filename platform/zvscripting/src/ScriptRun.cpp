@@ -302,10 +302,9 @@ bool ScriptRun::WasMemoryExhausted() const
     return impl_->work->refused;
 }
 
-bool ScriptRun::Queue(QueuedWork work)
+template <typename Fill>
+bool ScriptRun::Append(size_t bytes, Fill&& fill)
 {
-    // A rough size of what the queue holds for the work (its functions keep captures of their own).
-    const size_t bytes = sizeof(QueuedWork) + work.eventClass.size() + work.eventType.size() + 256;
     WorkQueue& queue = *impl_->work;
     std::lock_guard<std::mutex> lock(queue.mutex);
     if (!Charge(bytes)) {
@@ -314,10 +313,17 @@ bool ScriptRun::Queue(QueuedWork work)
         return false;
     }
     WorkQueue::Entry& entry = queue.queue.emplace_back();
-    entry.work = std::move(work);
     entry.charged = bytes;
+    fill(entry);
     queue.changed.notify_all();
     return true;
+}
+
+bool ScriptRun::Queue(QueuedWork work)
+{
+    // A rough size of what the queue holds for the work (its functions keep captures of their own).
+    const size_t bytes = sizeof(QueuedWork) + work.eventClass.size() + work.eventType.size() + 256;
+    return Append(bytes, [&work](WorkQueue::Entry& entry) { entry.work = std::move(work); });
 }
 
 bool ScriptRun::Queue(events::EventBatch& batch)
@@ -325,19 +331,10 @@ bool ScriptRun::Queue(events::EventBatch& batch)
     if (batch.Size() == 0)
         return true;
     const size_t bytes = sizeof(WorkQueue::Entry) + batch.Bytes();
-    WorkQueue& queue = *impl_->work;
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    if (!Charge(bytes)) {
-        queue.refused = true;
-        queue.changed.notify_all();
-        return false;
-    }
-    WorkQueue::Entry& entry = queue.queue.emplace_back();
-    entry.batch = std::move(batch.data_);
-    entry.charged = bytes;
-    batch.textBytes_ = 0;
-    queue.changed.notify_all();
-    return true;
+    return Append(bytes, [&batch](WorkQueue::Entry& entry) {
+        entry.batch = std::move(batch.data_);
+        batch.textBytes_ = 0;
+    });
 }
 
 bool ScriptRun::TakeNext(QueuedWork& work)

@@ -117,6 +117,11 @@ public:
 private:
     friend ScriptObjectPtr GetRunApplicationObject();
 
+    /// Books `bytes` and, under the queue's lock, appends an entry that `fill` sets; false (the
+    /// queue refused, which TakeNext reports) when the cap would be passed.
+    template <typename Fill>
+    bool Append(size_t bytes, Fill&& fill);
+
     ScriptRunSettings settings_;
     std::chrono::steady_clock::time_point deadline_;
     ScriptObjectPtr application_;
