@@ -8,13 +8,17 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "FileSizeLimit.h"
+#include "MediaTestFiles.h"
 #include "RenderTestSupport.h"
+#include "TempFolders.h"
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/ChannelMappingRenderOperation.h"
 #include "hbe/ConvertSampleTypeRenderOperation.h"
+#include "hbe/MediaReader.h"
 #include "hbe/MixPasteRenderOperation.h"
 #include "hbe/MultiAsyncOperation.h"
 #include "hbe/ReverseRenderOperation.h"
@@ -162,6 +166,48 @@ TEST_F(ConvertAndReverse, FloatTargetsAreNotDitheredAndUnchangedChannelsShareThe
     ASSERT_EQ(audio.size(), 2u);
     EXPECT_EQ(audio.at(1).GetBlocks().front().block, original.at(1).GetBlocks().front().block);
     EXPECT_EQ(wider->GetFormat().GetSampleType(), pliox::kAudioSampleType_24Bit);
+}
+
+// Rounding to 16 bits without dither derives the blocks; what it clips is counted in the source.
+// A file of integer samples cannot hold any past full scale (and is not read for them), a float
+// file can: its samples past full scale are counted and clipped as written.
+TEST_F(ConvertAndReverse, RoundingCountsTheSourcesSamplesPastFullScale)
+{
+    const struct {
+        const char* name;
+        int format;
+        float loud; // every 100th sample of both channels
+        bool clips;
+    } kCases[] = {
+        {"24-bit file at full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_24, -1.0f, false},
+        {"float file past full scale", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1.5f, true},
+    };
+    hvtest::TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Longer than a block, so that the count runs over several.
+        const int64_t frames = AudioSourceBlock::kDefaultBlockLength + 53'000;
+        const auto value = [&](int64_t i, int ch) {
+            return i % 100 == 0 ? c.loud : float(ch + 1) * 0.25f * float(std::sin(double(i) * 0.001));
+        };
+        const std::string path = (dir / (std::to_string(c.format) + ".wav")).string();
+        ASSERT_TRUE(mediatest::WriteSoundFile(path, c.format, 2, 48000, frames, value));
+        const auto reader = MediaReader::OpenAudioFile(path);
+        ASSERT_TRUE(reader);
+        const auto source = AudioSourceSequence::Create(u"source", reader, u"");
+        ConvertPtr op(new ConvertSampleTypeRenderOperation(u"", u"", u"", source, To(0, 16), false, nullptr));
+        ASSERT_TRUE(RunQueued(op));
+        ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        EXPECT_EQ(op->GetClippedSampleCount(), c.clips ? 2 * ((frames + 99) / 100) : 0);
+        for (unsigned ch = 0; ch < 2; ++ch) {
+            const std::vector<float> in = Range(*source, int(ch), 0, frames), out = Channel(*op, ch);
+            ASSERT_EQ(out.size(), size_t(frames));
+            for (size_t i = 0; i < out.size(); i += 97) {
+                const double level = std::clamp(std::floor(double(in[i]) * 32768.0 + 0.5), -32768.0, 32767.0);
+                ASSERT_EQ(out[i], float(level / 32768.0)) << i;
+            }
+        }
+    }
 }
 
 TEST_F(ConvertAndReverse, DoesSequenceNeedConversion)

@@ -105,6 +105,9 @@ public:
     }
     /// Whether the block's samples lie in a file (neither derived nor kept only in memory).
     static bool LiesInFile(const AudioSourceBlock& block) { return block.region_->GetFile() != nullptr; }
+    /// Whether every sample the block reads lies within full scale: it is read in place from a file
+    /// of integer samples, whose decoding cannot leave [-1, 1].
+    static bool ReadsWithinFullScale(const AudioSourceBlock& block);
 
     /// One block per channel over the whole region.
     std::vector<boost::intrusive_ptr<AudioSourceBlock>> MakeBlocks(const std::shared_ptr<AudioFileRegion>& self) const;

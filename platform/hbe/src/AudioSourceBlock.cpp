@@ -242,6 +242,22 @@ std::vector<boost::intrusive_ptr<AudioSourceBlock>> AudioFileRegion::MakeBlocks(
 
 std::shared_ptr<float[]> AudioFileRegion::Allocate(size_t floats) { return detail::TakeAudioBuffer(floats); }
 
+bool AudioFileRegion::ReadsWithinFullScale(const AudioSourceBlock& block)
+{
+    const boost::intrusive_ptr<afs::VirtualAudioFile>& file = block.region_->file_;
+    if (!file)
+        return false;
+    const boost::intrusive_ptr<MediaReader>& reader = detail::VirtualFileAccess::Of(*file).reader;
+    if (!reader || reader->CanReadInPlace() != ReadInPlace::kYes)
+        return false;
+    switch (reader->GetAudioFormat().GetSampleType()) {
+    case pliox::kAudioSampleType_8Bit:
+    case pliox::kAudioSampleType_16Bit:
+    case pliox::kAudioSampleType_24Bit: return true;
+    default: return false;
+    }
+}
+
 bool AudioFileRegion::IsResident() const { return resident_.load(std::memory_order_acquire); }
 
 namespace {

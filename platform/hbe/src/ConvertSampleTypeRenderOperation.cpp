@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AudioFileRegion.h"
 #include "BlockTransform.h"
 #include "SampleEncoding.h"
 #include "hbe/AsyncOperationException.h"
@@ -262,13 +263,24 @@ void ConvertSampleTypeRenderOperation::Process()
     int64_t written = length;
     bool cancelled = false;
     std::atomic<int64_t> clipped{0};
-    // What the rounding of a derived channel clips, counted in the source it derives from.
+    // What the rounding of a derived channel clips, counted in the source it derives from. Silence
+    // and blocks read in place from files of integer samples hold nothing past full scale: only the
+    // others are read (a short edit of such a file reads it once, as it is written).
     for (const auto& [target, source] : derivedFrom) {
-        std::vector<float> buffer(static_cast<size_t>(kChunk));
-        for (int64_t at = 0; at < length && !IsCancelRequested(); at += kChunk) {
-            const int64_t n = std::min(kChunk, length - at);
-            d.input[size_t(source)].Read(at, n, buffer.data());
-            clipped += int64_t(detail::CountPastFullScale(buffer.data(), size_t(n)));
+        std::vector<float> buffer;
+        int64_t at = 0;
+        for (const AudioBlockReference& ref : d.input[size_t(source)].Extract(0, length)) {
+            if (IsCancelRequested())
+                break;
+            if (ref.block && !AudioFileRegion::ReadsWithinFullScale(*ref.block)) {
+                buffer.resize(size_t(std::min(kChunk, ref.length)));
+                for (int64_t done = 0; done < ref.length; done += kChunk) {
+                    const int64_t n = std::min(kChunk, ref.length - done);
+                    d.input[size_t(source)].Read(at + done, n, buffer.data());
+                    clipped += int64_t(detail::CountPastFullScale(buffer.data(), size_t(n)));
+                }
+            }
+            at += ref.length;
         }
     }
     if (!converted.empty()) {
