@@ -208,7 +208,11 @@ public:
         // buffer that stays in the processor's cache, then handed to the file: the unit's samples
         // go through memory once, on their way to the file.
         const int64_t step = std::max<int64_t>(1, kStepSamples / channels_);
-        interleaved_.resize(size_t(step * channels_));
+        // 16-bit samples of one or two channels are interleaved as they are encoded: the samples
+        // are read once, and no float buffer is needed.
+        const bool planar16 = type_ == pliox::kAudioSampleType_16Bit && channels_ <= 2;
+        if (!planar16)
+            interleaved_.resize(size_t(step * channels_));
         encoded_.resize(size_t(step * channels_ * bytes_));
         shifted_.resize(size_t(channels_));
         for (int64_t done = 0; done < count; done += step) {
@@ -216,13 +220,17 @@ public:
             for (int c = 0; c < channels_; ++c)
                 shifted_[size_t(c)] = planes[c] + done;
             const size_t part = size_t(n) * size_t(channels_);
-            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(interleaved_.data());
-            detail::Interleave(shifted_.data(), n, channels_, interleaved_.data());
-            if (type_ != pliox::kAudioSampleType_32BitFloat) {
-                clipped_ += int64_t(type_ == pliox::kAudioSampleType_16Bit
-                                        ? detail::EncodePcm16(interleaved_.data(), part, encoded_.data())
-                                        : detail::EncodePcm24(interleaved_.data(), part, encoded_.data()));
-                bytes = encoded_.data();
+            const unsigned char* bytes = encoded_.data();
+            if (planar16) {
+                clipped_ += int64_t(detail::EncodePcm16Planar(shifted_.data(), channels_, size_t(n), encoded_.data()));
+            } else {
+                detail::Interleave(shifted_.data(), n, channels_, interleaved_.data());
+                if (type_ == pliox::kAudioSampleType_32BitFloat)
+                    bytes = reinterpret_cast<const unsigned char*>(interleaved_.data());
+                else
+                    clipped_ += int64_t(type_ == pliox::kAudioSampleType_16Bit
+                                            ? detail::EncodePcm16(interleaved_.data(), part, encoded_.data())
+                                            : detail::EncodePcm24(interleaved_.data(), part, encoded_.data()));
             }
             const int64_t from = offset + done * channels_ * bytes_;
             if (!WriteAll(fd_, bytes, part * size_t(bytes_), off_t(base_ + from), &errno_)) {

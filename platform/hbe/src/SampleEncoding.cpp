@@ -84,6 +84,34 @@ size_t EncodePcm16(const float* in, size_t count, unsigned char* out)
     return clipped;
 }
 
+size_t EncodePcm16Planar(const float* const* planes, int channels, size_t frames, unsigned char* out)
+{
+    if (channels == 1)
+        return EncodePcm16(planes[0], frames, out);
+    const float* left = planes[0];
+    const float* right = planes[1];
+    size_t i = 0, clipped = 0;
+#if defined(__SSE2__)
+    __m128i over = _mm_setzero_si128();
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        over = _mm_sub_epi32(over, PastFullScale(l));
+        over = _mm_sub_epi32(over, PastFullScale(r));
+        // Clipped to the depth's range already: the packing saturates nothing.
+        const __m128i l16 = _mm_packs_epi32(QuantizeX4(l, kScale16), _mm_setzero_si128());
+        const __m128i r16 = _mm_packs_epi32(QuantizeX4(r, kScale16), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(l16, r16));
+    }
+    clipped = Sum(over);
+#endif
+    for (; i < frames; ++i) {
+        clipped += IsPastFullScale(left[i]) + IsPastFullScale(right[i]);
+        const int16_t v[2] = {int16_t(Quantize(left[i], kScale16)), int16_t(Quantize(right[i], kScale16))};
+        std::memcpy(out + 4 * i, v, 4);
+    }
+    return clipped;
+}
+
 size_t EncodePcm24(const float* in, size_t count, unsigned char* out)
 {
     size_t i = 0, clipped = 0;

@@ -12,6 +12,10 @@ namespace hbe::detail {
 /// out[i] as 16-bit little-endian samples; returns how many lay past full scale (above 1 or below
 /// -1), which the file holds clipped.
 size_t EncodePcm16(const float* in, size_t count, unsigned char* out);
+/// The frames of one or two planes (one per channel) as interleaved 16-bit samples, bit for bit
+/// what EncodePcm16 makes of their interleaving, in one pass; returns how many were clipped.
+/// @pre channels is 1 or 2.
+size_t EncodePcm16Planar(const float* const* planes, int channels, size_t frames, unsigned char* out);
 /// out[i] as 24-bit little-endian samples, three bytes each; returns how many were clipped.
 size_t EncodePcm24(const float* in, size_t count, unsigned char* out);
 /// out[i] as the unsigned 8-bit samples of a WAV file (128 is silence); returns how many were
