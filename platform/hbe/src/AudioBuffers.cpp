@@ -20,28 +20,37 @@ constexpr size_t kPage = 4096;
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 /// A mapping of `bytes` (a whole number of pages), aligned to a huge page when it is one or
-/// more; null when the system has no room.
+/// more; null when the system has no room. Its pages are made at once, in one call rather than one
+/// fault at a time: the buffer is written right after. No huge pages are asked for: on a
+/// machine whose memory is in pieces the kernel would first compact it, in the fault, for every one
+/// of them (a short run spent most of its time there); where the system gives them unasked, the
+/// alignment lets it.
 void* Map(size_t bytes)
 {
+    void* p = nullptr;
     if (bytes < kHugePage) {
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return p == MAP_FAILED ? nullptr : p;
+        p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+    } else {
+        // Over-map, then give back the ends that lie outside the alignment.
+        const size_t span = bytes + kHugePage;
+        void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = RoundUp(begin, kHugePage);
+        if (aligned > begin)
+            ::munmap(raw, aligned - begin);
+        const uintptr_t end = begin + span, used = aligned + bytes;
+        if (end > used)
+            ::munmap(reinterpret_cast<void*>(used), end - used);
+        p = reinterpret_cast<void*>(aligned);
     }
-    // Over-map, then give back the ends that lie outside the alignment.
-    const size_t span = bytes + kHugePage;
-    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = RoundUp(begin, kHugePage);
-    if (aligned > begin)
-        ::munmap(raw, aligned - begin);
-    const uintptr_t end = begin + span, used = aligned + bytes;
-    if (end > used)
-        ::munmap(reinterpret_cast<void*>(used), end - used);
-    void* p = reinterpret_cast<void*>(aligned);
-    // One page fault per region of a stereo file instead of 512.
-    ::madvise(p, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // A kernel without it faults the pages in as they are written.
+    ::madvise(p, bytes, MADV_POPULATE_WRITE);
+#endif
     return p;
 }
 
@@ -99,7 +108,7 @@ std::shared_ptr<float[]> TakeAudioBuffer(size_t floats)
     const size_t bytes = floats * sizeof(float);
     if (bytes >= kMappedBytes) {
         // Over half a huge page, a whole one: the last, shorter region of a file or unit of a
-        // render then faults in once, not page by page, and reuses a buffer of its neighbours'.
+        // render then reuses a buffer of its neighbours'.
         const size_t rounded = RoundUp(bytes, bytes > kHugePage / 2 ? kHugePage : kPage);
         void* p = Pool::Instance().Take(rounded);
         if (!p)
