@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include "AudioTestSignals.h"
 #include "MediaTestFiles.h"
@@ -276,6 +277,17 @@ TEST_F(Peaks, AMatchingPeakFileIsLoadedInsteadOfAScanAndIgnoredOnceTheSourceChan
     float lo, hi;
     ASSERT_TRUE(again->GetPeakMinMax(0, 0, again->GetBestPeakBlockSize(), lo, hi));
     EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(-0.875f, 0.875f));
+    // Saved where it was read from whole, the peak file stays the file it was (a save would put a
+    // new one in its place); saved elsewhere, it is written out as loaded.
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t loadedFrom = inode(saved);
+    ASSERT_TRUE(again->SavePeakFile(u""));
+    EXPECT_EQ(inode(saved), loadedFrom);
+    ASSERT_TRUE(again->SavePeakFile(zvcore::UTF8to16(elsewhere)));
+    EXPECT_EQ(hvtest::ReadFile(elsewhere), hvtest::ReadFile(saved));
 
     // A peak file a crash left cut short or with a changed bit is never read: the file is scanned.
     const std::string whole = hvtest::ReadFile(saved);

@@ -98,9 +98,15 @@ void LoadPeakFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, const
     // A piece at a time: the peaks of a long file go to its pages (and the spill file) without
     // being held whole first.
     const int64_t frames = file->GetSampleCount();
-    pk::PeakFile::Load(peakPath, matches, [&](int64_t first, const std::vector<float>& values) {
+    const bool loaded = pk::PeakFile::Load(peakPath, matches, [&](int64_t first, const std::vector<float>& values) {
         impl.peaks->AdoptValues(frames, first, values);
     });
+    std::vector<std::pair<int64_t, int64_t>> missing;
+    if (loaded && frames > 0)
+        impl.peaks->FindMissing(0, (frames - 1) / impl.peaks->GetBlockSize(), frames, missing);
+    // The scan reads the peak file at its default path only.
+    if (loaded && missing.empty())
+        impl.peakFileHoldsAll = true;
 }
 
 void ScanChunk(const Chunk& chunk, detail::SequenceScan& scan)
@@ -457,6 +463,10 @@ bool AudioSourceSequence::SavePeakFile(const zvcore::UTF16String& path) const
         peaks->FindMissing(0, (frames - 1) / peaks->GetBlockSize(), frames, missing);
     if (!missing.empty())
         return false;
+    // The file read at the start holds them all already; the source cannot have changed since
+    // without its reader failing.
+    if (path.empty() && impl.peakFileHoldsAll)
+        return true;
     pk::PeakFile file;
     file.sourcePath = impl.reader->GetPath();
     file.identity = impl.reader->GetFileIdentity();

@@ -41,6 +41,9 @@ struct afs::VirtualAudioFile::Impl {
     boost::intrusive_ptr<MediaReader> reader;  // files read in place
     std::shared_ptr<detail::TemporaryFileOnDisk> disk; // temporary files
     std::shared_ptr<pk::FilePeaks> peaks;      // made with the format; the disk file's for temporary files
+    // Set once the source's peak file at its default path gave every peak: saving them there again
+    // would write the same file.
+    std::atomic<bool> peakFileHoldsAll{false};
     AudioFormat format;
     bool formatSet = false;
     bool adopted = false;                      // rebuilt over a file written before: no new header
