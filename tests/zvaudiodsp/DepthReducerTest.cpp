@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -135,6 +138,47 @@ TEST(DepthReducer, RoundsAndClipsWithoutDither)
     const std::vector<float> expected{0.0f, 1.0f / 128, 2.0f / 128, -2.0f / 128, 127.0f / 128, 127.0f / 128,
                                       -1.0f, -1.0f, 0.5f};
     EXPECT_EQ(out, expected);
+}
+
+// The stateless rounding gives, bit for bit, the nearest step of the grid in double precision
+// (halves upwards, clipped at full scale, a NaN kept), at every depth, for the values where a
+// faster kernel could go wrong: ties and their neighbours, tiny and negative fractions, signed
+// zeros, infinities, values past full scale, and an odd count (a tail past the vector width).
+TEST(DepthReducer, RequantizeIsTheNearestStepOfTheGridBitForBit)
+{
+    std::vector<float> in = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1e-40f, -1e-40f, 1e-30f, -1e-30f,
+                             0.99999994f, -0.99999994f, 1.5f, -1.5f, 7.0f, -7.0f, 1e30f, -1e30f,
+                             INFINITY, -INFINITY, NAN};
+    for (int bits : {2, 8, 16, 23, 24})
+        for (int k = -5; k <= 5; ++k) {
+            const float tie = float((double(k) + 0.5) / std::ldexp(1.0, bits - 1));
+            in.insert(in.end(), {tie, std::nextafter(tie, 2.0f), std::nextafter(tie, -2.0f)});
+        }
+    uint32_t x = 7;
+    for (int i = 0; i < 4001; ++i) {
+        x = x * 1664525u + 1013904223u;
+        in.push_back(float(int32_t(x)) / 1.9e9f);
+    }
+    for (int bits = 2; bits <= 24; ++bits) {
+        const double scale = std::ldexp(1.0, bits - 1);
+        std::vector<float> out(in.size());
+        Requantize(bits, in.data(), out.data(), in.size());
+        for (size_t i = 0; i < in.size(); ++i) {
+            const float want = float(std::clamp(std::floor(double(in[i]) * scale + 0.5), -scale, scale - 1.0) / scale);
+            if (std::isnan(want)) {
+                ASSERT_TRUE(std::isnan(out[i])) << bits << " bits, " << in[i];
+                continue;
+            }
+            uint32_t a, b;
+            std::memcpy(&a, &out[i], 4);
+            std::memcpy(&b, &want, 4);
+            ASSERT_EQ(a, b) << bits << " bits, " << in[i] << " gave " << out[i] << ", not " << want;
+        }
+        // In place, as the derived blocks use it.
+        std::vector<float> same = in;
+        Requantize(bits, same.data(), same.data(), same.size());
+        ASSERT_EQ(std::memcmp(same.data(), out.data(), same.size() * sizeof(float)), 0) << bits;
+    }
 }
 
 TEST(DepthReducer, SilenceStaysSilentAfterTheHold)

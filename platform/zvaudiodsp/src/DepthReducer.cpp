@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace dsp {
 
 namespace {
@@ -82,13 +86,51 @@ double ShapingFraction(DitherShaping shaping)
 } // namespace
 
 // Vector code where the processor rounds down in one instruction; the same results either way.
-__attribute__((target_clones("sse4.1", "default"))) void Requantize(int bitDepth, const float* in, float* out,
-                                                                    size_t count)
+namespace {
+
+void RequantizeScalar(int bitDepth, const float* in, float* out, size_t count)
 {
     const double scale = std::ldexp(1.0, bitDepth - 1);
     const double lowest = -scale, highest = scale - 1.0, unit = 1.0 / scale;
     for (size_t i = 0; i < count; ++i)
         out[i] = float(std::clamp(std::floor(double(in[i]) * scale + 0.5), lowest, highest) * unit);
+}
+
+#if defined(__x86_64__)
+// The same steps in single precision, four samples at a time, bit for bit: x times a power of two
+// is exact, and floor(t + 0.5) is floor(t) plus one where t's fraction (exact: t - floor(t)) is a
+// half or more. Infinities clip; a NaN stays one, as the comparisons of the clip let it through.
+__attribute__((target("sse4.1"))) void RequantizeVector(int bitDepth, const float* in, float* out, size_t count)
+{
+    const float scale = std::ldexp(1.0f, bitDepth - 1);
+    const __m128 vScale = _mm_set1_ps(scale), vUnit = _mm_set1_ps(1.0f / scale);
+    const __m128 vLowest = _mm_set1_ps(-scale), vHighest = _mm_set1_ps(scale - 1.0f);
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 t = _mm_mul_ps(_mm_loadu_ps(in + i), vScale);
+        const __m128 down = _mm_floor_ps(t);
+        __m128 level = _mm_add_ps(down, _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(t, down), half), one));
+        level = _mm_blendv_ps(level, vLowest, _mm_cmplt_ps(level, vLowest));
+        level = _mm_blendv_ps(level, vHighest, _mm_cmpgt_ps(level, vHighest));
+        _mm_storeu_ps(out + i, _mm_mul_ps(level, vUnit));
+    }
+    RequantizeScalar(bitDepth, in + i, out + i, count - i);
+}
+#endif
+
+} // namespace
+
+void Requantize(int bitDepth, const float* in, float* out, size_t count)
+{
+#if defined(__x86_64__)
+    static const bool vector = __builtin_cpu_supports("sse4.1");
+    if (vector) {
+        RequantizeVector(bitDepth, in, out, count);
+        return;
+    }
+#endif
+    RequantizeScalar(bitDepth, in, out, count);
 }
 
 struct DepthReducer::Impl {
