@@ -368,11 +368,15 @@ private:
     }
 
     // Whether the parts' transforms are best made on their way to the sink, by the one thread that
-    // writes, rather than by this piece into a unit buffer: only a plain scale, a multiply that
-    // costs the writer less than the unit buffer's memory costs (fresh pages, for a short pass). A
-    // rounding onto a grid costs several times more per sample: the pieces make it, on every core.
+    // writes, rather than by this piece into a unit buffer: a plain scale, a multiply that costs
+    // the writer less than the unit buffer's memory costs, always; a rounding onto a grid, which
+    // costs the writer several times more per sample, only in a pass of a few windows of units,
+    // whose unit buffers would nearly all be fresh pages, never reused (a longer pass reuses them,
+    // and rounds on every core).
     bool TransformsPay(const std::vector<BlockSpan>& parts) const
     {
+        if (units_.size() <= 2 * window_)
+            return true;
         for (const BlockSpan& part : parts)
             if (part.transformed && (part.transform.kind != BlockTransform::Kind::kScale ||
                                      part.transform.bits != 0))
