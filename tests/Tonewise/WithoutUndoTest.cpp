@@ -123,6 +123,34 @@ TEST_F(TonewiseWithoutUndo, AParameterWriteMarksItsSessionChangedAndAddsNoUndoEn
     ExpectActiveUntouched();
 }
 
+TEST_F(TonewiseWithoutUndo, ADurationWriteGoesToTheClipsOwnSessionWhateverIsActive)
+{
+    using Duration = tonewise::SectionModelDurationParams;
+    // Another session active, then no document at all: the section still belongs to its clips' session.
+    for (const bool noneActive : {false, true}) {
+        SCOPED_TRACE(noneActive ? "no document active" : "another session active");
+        if (noneActive)
+            app::DocumentManager::Get().SetActiveDocument(nullptr);
+        const auto duration = Section(tonewise::kModelDuration, "mode_dialogue");
+        ASSERT_TRUE(duration);
+        float rate = 0.0f, physical = 0.0f;
+        EXPECT_EQ(duration->GetParamNormalized(Duration::kSampleRate, rate), 0);
+        ASSERT_TRUE(duration->ToPhysical(Duration::kSampleRate, rate, physical));
+        EXPECT_EQ(physical, float(other->GetAudioSampleRate())) << "the rate read is its own session's";
+        // The clips are a second long with a second between them.
+        const float seconds = noneActive ? 0.75f : 1.5f;
+        float normalized = 0.0f;
+        ASSERT_TRUE(duration->ToNormalized(Duration::kTargetDuration, seconds, normalized));
+        EXPECT_TRUE(tonewise::ExecuteTonewiseActionWithoutUndo(
+            tonewise::CreateSetModelParamAction(duration, Duration::kTargetDuration, normalized, u""), false));
+        for (const sessiontest::ClipPtr& clip : clips)
+            EXPECT_NEAR(double(clip->GetDuration()) / other->GetAudioSampleRate(), seconds, 1e-3);
+        EXPECT_TRUE(other->IsDirty(app::Document::kDirtyState_Any));
+        EXPECT_EQ(other->GetUndoer()->size(), otherHistory);
+        ExpectActiveUntouched();
+    }
+}
+
 TEST_F(TonewiseWithoutUndo, ARefusedWriteAnswersFalseAndLeavesTheSessionClean)
 {
     const auto pan = Section(tonewise::kModelPan, "mode_dialogue");

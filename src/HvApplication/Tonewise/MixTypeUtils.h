@@ -36,5 +36,8 @@ bool HasClipsWithAdjustmentMode(const std::string& mode, const boost::intrusive_
 /// Selects every clip of the type (offline ones included), replacing the selection; clears it when
 /// none has the type. Nothing for an empty document pointer or a document without clip selection.
 void SelectAllClipsOfType(tonewise::ClipType type, const boost::intrusive_ptr<MultitrackDocument>& document);
+/// The open session whose tracks hold the clip; null for none (a clip taken off its track, a
+/// session closed). Its actions must go to this session, whichever document is active.
+boost::intrusive_ptr<MultitrackDocument> FindSessionHoldingClip(const boost::intrusive_ptr<hbe::Clip>& clip);
 
 } // namespace app::Tonewise::MixTypeUtils

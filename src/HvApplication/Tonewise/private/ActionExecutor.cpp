@@ -2,14 +2,10 @@
 
 #include <set>
 
-#include "Asset/MultitrackAsset.h"
-#include "Document/DocumentManager.h"
 #include "Multitrack/Document/DocumentActionHelper.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Tonewise/ClipProperties.h"
-#include "hbe/AudioClipTrack.h"
-#include "hbe/AudioTrackGroup.h"
-#include "hbe/MultitrackSequence.h"
+#include "Tonewise/MixTypeUtils.h"
 #include "Undo/HistoryActionTypes.h"
 #include "tonewise/TonewiseConstants.h"
 
@@ -24,34 +20,19 @@ struct EndNotice {
     ~EndNotice() { signal(false, flag); }
 };
 
-// Whether one of the session's audio clip tracks holds one of the clips.
-bool HoldsAny(MultitrackDocument& session, const std::vector<boost::intrusive_ptr<hbe::Clip>>& clips)
-{
-    const boost::intrusive_ptr<MultitrackAsset> asset = session.GetMultitrackAsset();
-    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset ? asset->GetMultitrackSequence() : nullptr;
-    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence ? sequence->GetAudioTrackGroup() : nullptr;
-    if (!group)
-        return false;
-    for (auto track = group->AudioClipTrackBegin(); track != group->AudioClipTrackEnd(); ++track)
-        if (*track)
-            for (const boost::intrusive_ptr<hbe::Clip>& clip : clips)
-                if ((*track)->FindClip(clip))
-                    return true;
-    return false;
-}
-
 } // namespace
 
 void ActionExecutor::MarkSessionsOfClipsChanged(const std::vector<boost::intrusive_ptr<hbe::Clip>>& clips)
 {
     if (clips.empty())
         return;
-    DocumentManager& manager = DocumentManager::Get();
-    // Copied: marking a document dirty may be heard by code that changes the list.
-    const std::vector<boost::intrusive_ptr<Document>> documents(manager.DocumentBegin(), manager.DocumentEnd());
-    for (const boost::intrusive_ptr<Document>& document : documents)
-        if (auto* session = dynamic_cast<MultitrackDocument*>(document.get()); session && HoldsAny(*session, clips))
-            session->SetDocumentExplicitlyDirty();
+    // Gathered first: marking a document dirty may be heard by code that changes the documents.
+    std::set<boost::intrusive_ptr<MultitrackDocument>> sessions;
+    for (const boost::intrusive_ptr<hbe::Clip>& clip : clips)
+        if (boost::intrusive_ptr<MultitrackDocument> session = MixTypeUtils::FindSessionHoldingClip(clip))
+            sessions.insert(session);
+    for (const boost::intrusive_ptr<MultitrackDocument>& session : sessions)
+        session->SetDocumentExplicitlyDirty();
 }
 
 boost::intrusive_ptr<zvundo::Action> ActionExecutor::Prepare(const boost::intrusive_ptr<zvundo::Action>& action)

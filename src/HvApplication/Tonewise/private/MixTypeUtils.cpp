@@ -3,11 +3,15 @@
 #include <set>
 #include <vector>
 
+#include "Document/DocumentManager.h"
 #include "Localization/LocString.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Editors/SelectionManager.h"
 #include "Tonewise/ClipProperties.h"
 #include "hbe/Clip.h"
+#include "hbe/ClipContainer.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/Track.h"
 
 namespace app::Tonewise::MixTypeUtils {
 
@@ -81,6 +85,21 @@ void SelectAllClipsOfType(tonewise::ClipType type, const boost::intrusive_ptr<Mu
         return;
     document->GetClipSelectionManager()->ReplaceSelection(
         Collect(document, [type](const ClipPtr& clip) { return GetClipType(clip) == type; }), true);
+}
+
+boost::intrusive_ptr<MultitrackDocument> FindSessionHoldingClip(const ClipPtr& clip)
+{
+    hbe::ClipContainer* container = clip ? clip->GetContainer() : nullptr;
+    hbe::Track* track = container ? container->GetContainerTrack() : nullptr;
+    const hbe::MultitrackSequence* sequence = track ? track->GetSequence() : nullptr;
+    if (!sequence)
+        return nullptr;
+    DocumentManager& manager = DocumentManager::Get();
+    for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document)
+        if (auto* session = dynamic_cast<MultitrackDocument*>(document->get());
+            session && session->GetMultitrackSequence().get() == sequence)
+            return session;
+    return nullptr;
 }
 
 } // namespace app::Tonewise::MixTypeUtils

@@ -1,6 +1,8 @@
 #include "Tonewise/SectionModelFactory.h"
 
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Tonewise/MixTypeClipModel.h"
+#include "Tonewise/MixTypeUtils.h"
 #include "Tonewise/SessionHandler.h"
 #include "tonewise/SectionMultiModel.h"
 
@@ -16,7 +18,12 @@ void CreateSectionModelForClipModel(const std::string& adjustmentsMode, const to
     const auto* model = dynamic_cast<const MixTypeClipModel*>(clipModel.get());
     if (!session || !model || !model->GetClip())
         return;
-    result = creator(adjustmentsMode, definition, session->GetDocument(), model->GetClip(), listenToComponents);
+    // The clip's own session: a model built for clips of a session that is not the active one
+    // (a script's) must not run their actions on, or read its rate from, the active one.
+    boost::intrusive_ptr<MultitrackDocument> document = MixTypeUtils::FindSessionHoldingClip(model->GetClip());
+    if (!document)
+        document = session->GetDocument();
+    result = creator(adjustmentsMode, definition, document, model->GetClip(), listenToComponents);
 }
 
 void CreateSectionMultiModel(const std::string& adjustmentsMode, const tonewise::SectionDefinition& definition,
