@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -157,6 +159,18 @@ private:
     /// `position` at `newRate` (rounded half up), the position unchanged when `oldRate` is 0.
     static int64_t GetNewSampleIndex(int64_t position, uint32_t newRate, uint32_t oldRate);
 
+    /// Where a new file's audio is read from: the session file, the first frame and channel. A
+    /// stage runs the files that read the same audio side by side, so that it is read once.
+    struct ReadOrder {
+        uint32_t file = 0xFFFFFFFF;
+        int64_t start = 0;
+        uint32_t channel = 0;
+        bool operator<(const ReadOrder& other) const
+        {
+            return std::tie(file, start, channel) < std::tie(other.file, other.start, other.channel);
+        }
+    };
+
     // The pipeline (ExportPipeline.cpp).
     using StageHandler = boost::function<void(const OperationPtr&, const HelperPtr&)>;
     using VersionMap = std::map<uint32_t, DocumentPtr>;
@@ -199,14 +213,30 @@ private:
     bool StageCompleted(const OperationPtr& operation);
 
     // New files (NewFiles.cpp).
+    /// `lastPass`: the second clip pass, after which only the last stage converts the files.
     DocumentPtr CreateNewSelectionDoc(const DocumentPtr& source, ClipChannelMap channelMap, int64_t start,
-                                      int64_t length, bool looped);
+                                      int64_t length, bool looped, bool lastPass);
     DocumentPtr CreateNewChannelsDoc(const DocumentPtr& source, uint32_t channelCount);
     DocumentPtr CreateNewStretchedDoc(const DocumentPtr& source, const hbe::StretchParameters& parameters);
     DocumentPtr CreateNewSampleRateDoc(const DocumentPtr& source, uint32_t sampleRate);
     /// Books a document a creator made: its name is taken, its operation waits for the stage.
     /// An `interim` file (one a later stage converts again) is written without flushes.
     void AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill, bool interim = false);
+    /// Books a document of a clip's range of a session file that only the last stage converts:
+    /// its audio is the file's, so the last stage converts it from there straight into its final
+    /// file, and its own file is written (durably) only if it turns out final. `order`: where in
+    /// the session file its audio lies.
+    void AddDeferredDocument(const DocumentPtr& document, const ReadOrder& order);
+    /// The write of a deferred document's own file, made durable with the others; null when none
+    /// can be made.
+    OperationPtr CreateDeferredWrite(const DocumentPtr& document);
+    /// Queues the operation that fills `document` for the next stage.
+    void AddPendingConversion(const DocumentPtr& document, const OperationPtr& fill);
+    /// Whether a copy of `source`'s audio is what a file written from it would hold: a session
+    /// file's document (not one the export made) whose audio is its file's.
+    bool HoldsItsFileAudio(const DocumentPtr& source) const;
+    /// Makes the new files' writes durable together, a group at a time.
+    void UseGroupCommit(hbe::AsyncOperation& fill);
     /// Makes the final documents' files that were written as interim files durable now; false,
     /// the export failed, when one cannot be.
     bool FlushInterimFinalDocuments();
@@ -267,8 +297,11 @@ private:
     /// Each session file's version with 1, 2 and 6 channels.
     VersionMap mMonoVersions, mStereoVersions, mSurroundVersions;
     std::map<DocumentPtr, uint32_t> mDocumentIds;
-    /// The operation that fills each new document; emptied when a stage starts its job.
-    std::map<DocumentPtr, OperationPtr> mPendingConversions;
+    /// The operation that fills each new document, in the order they were made; emptied when a
+    /// stage starts its job.
+    std::vector<std::pair<DocumentPtr, OperationPtr>> mPendingConversions;
+    /// Where the audio of the documents made from a session file's range is read from.
+    std::map<DocumentPtr, ReadOrder> mReadOrders;
     /// Documents the helper made, whose files it may delete.
     std::set<DocumentPtr> mCreatedDocuments;
     /// How many clips use each new file.
@@ -286,6 +319,9 @@ private:
     std::shared_ptr<zvcore::filesupport::GroupCommit> mGroupCommit;
     /// The files written as interim files, without flushes.
     std::set<zvcore::UTF16String> mInterimFiles;
+    /// The documents the last stage converts from their sources' audio: their files are written
+    /// only for one that turns out final.
+    std::set<DocumentPtr> mDeferredDocuments;
     /// "SavePeakFiles" is off for the export and not yet put back.
     bool mPeakFilePreferenceChanged = false;
     Outcome mOutcome = Outcome::kNotStarted;

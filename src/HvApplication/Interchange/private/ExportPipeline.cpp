@@ -209,11 +209,21 @@ void ExportToOMFHelper::ConnectFinished(const OperationPtr& operation, const Sta
 
 bool ExportToOMFHelper::StartStageOperations(const StageHandler& handler, int group, bool always)
 {
-    std::vector<OperationPtr> operations;
-    operations.reserve(mPendingConversions.size());
-    for (const auto& [document, operation] : mPendingConversions)
-        operations.push_back(operation);
+    // Files that read the same audio run side by side (each range of a session file is read
+    // once while the files of its channels and of its neighbours take it); the rest as made.
+    std::vector<std::pair<ReadOrder, OperationPtr>> ordered;
+    ordered.reserve(mPendingConversions.size());
+    for (const auto& [document, operation] : mPendingConversions) {
+        const auto order = mReadOrders.find(document);
+        ordered.emplace_back(order == mReadOrders.end() ? ReadOrder() : order->second, operation);
+    }
     mPendingConversions.clear();
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<OperationPtr> operations;
+    operations.reserve(ordered.size());
+    for (auto& [order, operation] : ordered)
+        operations.push_back(std::move(operation));
     if (operations.empty() && !always)
         return false;
     const boost::intrusive_ptr<hbe::MultiAsyncOperation> stage(new hbe::MultiAsyncOperation(
@@ -302,7 +312,7 @@ void ExportToOMFHelper::ChannelMapAllAssetsToClipFormat(bool secondPass)
             if (!range.needsOwnFile)
                 continue;
             if (const DocumentPtr made = CreateNewSelectionDoc(document, range.channelMap, range.start, range.length,
-                                                               secondPass && clip->looping))
+                                                               secondPass && clip->looping, secondPass))
                 PointClipAtNewFile(*clip, made);
         }
     }
@@ -489,18 +499,30 @@ void ExportToOMFHelper::ConvertSampleTypeForAssets()
     }
 
     mFinalDocuments.clear();
+    // A document whose write was put off is final itself only when it is not converted: then
+    // its file is written now, durably, in this stage.
+    bool unwritten = false;
+    const auto keepAsFinal = [&](const DocumentPtr& document) {
+        mFinalDocuments.insert(document);
+        if (!mDeferredDocuments.count(document))
+            return;
+        if (const OperationPtr write = CreateDeferredWrite(document))
+            AddPendingConversion(document, write);
+        else
+            unwritten = true;
+    };
     for (const DocumentPtr& document : used) {
         const hbe::AudioFormat format = FormatOf(*document);
         const bool unchanged = uint32_t(format.GetSampleRate()) == targetRate &&
                                format.GetSampleType() == mTargetSampleType && ContainerMatches(document) &&
                                FolderOf(PathOf(*document)) == mExportFolder;
         if (unchanged) {
-            mFinalDocuments.insert(document);
+            keepAsFinal(document);
             continue;
         }
         const DocumentPtr converted = CreateNewSampleRateDoc(document, targetRate);
         if (!converted) {
-            mFinalDocuments.insert(document);
+            keepAsFinal(document);
             continue;
         }
         if (const auto id = mDocumentIds.find(document); id != mDocumentIds.end()) {
@@ -508,7 +530,15 @@ void ExportToOMFHelper::ConvertSampleTypeForAssets()
             mDocumentIds[converted] = fileId;
             mFileDocuments[fileId] = converted;
         }
+        if (const auto order = mReadOrders.find(document); order != mReadOrders.end())
+            mReadOrders[converted] = order->second;
         mFinalDocuments.insert(converted);
+    }
+    // The others are converted from their sources' audio: their own files are never made.
+    mDeferredDocuments.clear();
+    if (unwritten) {
+        Fail(GetLocString("$$$/app/ExportToOMFHelper/FileNotMade=An audio file for the export could not be made."));
+        return;
     }
     if (!FlushInterimFinalDocuments())
         return;

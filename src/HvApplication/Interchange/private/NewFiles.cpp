@@ -11,6 +11,8 @@
 #include "Constants/PreferenceSections.h"
 #include "DocumentUtils/DocumentUtils.h"
 #include "Interchange/ExportToOMFHelper.h"
+#include "Metadata/Metadata.h"
+#include "Metadata/MetadataEditor.h"
 #include "Multitrack/Clips/ClipStretch.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
@@ -106,7 +108,7 @@ ExportToOMFHelper::OperationPtr WriteAsItIs(const ExportToOMFHelper::DocumentPtr
 
 ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSelectionDoc(const DocumentPtr& source,
                                                                         ClipChannelMap channelMap, int64_t start,
-                                                                        int64_t length, bool looped)
+                                                                        int64_t length, bool looped, bool lastPass)
 {
     const boost::intrusive_ptr<hbe::AudioSourceSequence> sourceSequence = source ? SequenceOf(*source) : nullptr;
     if (!sourceSequence || !mMultitrackDocument)
@@ -157,6 +159,25 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSelectionDoc(const Do
             return nullptr;
         // A range past the file's end (the stretched length of a clip) holds what the file has.
         length = to - from;
+    }
+    // A range of a session file that only the last stage converts needs no file between: the
+    // conversion reads the range from the session file and writes its final file at once. A loop
+    // is filled in by the write, so its file is made.
+    if (temporary && lastPass && !looped && HoldsItsFileAudio(source)) {
+        if (const boost::intrusive_ptr<Metadata> metadata = document->GetAsset()->GetMetadata()) {
+            // What the write would have kept of the metadata: the range, and the markers in it.
+            if (const boost::intrusive_ptr<MetadataEditor> editor = metadata->GetEditor())
+                if (const auto crop = editor->CreateCropAction(0, length, sequence->GetDuration(), sequence->GetSampleRate()))
+                    crop->Redo();
+            metadata->UpdateXMPFromMarkers(sequence->GetSampleRate());
+        }
+        ReadOrder order;
+        if (const auto id = mDocumentIds.find(source); id != mDocumentIds.end())
+            order.file = id->second;
+        order.start = start;
+        order.channel = channels.empty() ? 0 : uint32_t(channels.front());
+        AddDeferredDocument(document, order);
+        return document;
     }
     const OperationPtr fill = DocumentUtils::CreateConformNewWaveDocumentForSelectionOperation(
         document, AllChannelsOf(*sequence), fillStart, length, looped);
@@ -255,26 +276,68 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSampleRateDoc(const D
     return document;
 }
 
+void ExportToOMFHelper::UseGroupCommit(hbe::AsyncOperation& fill)
+{
+    hbe::ExportAudioOperation* const write = hbe::FindExportAudioOperation(&fill);
+    if (!write)
+        return;
+    if (!mGroupCommit)
+        mGroupCommit = std::make_shared<zvcore::filesupport::GroupCommit>(
+            2 * size_t(std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())));
+    write->SetGroupCommit(mGroupCommit);
+}
+
 void ExportToOMFHelper::AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill, bool interim)
 {
     // The files are made several at once: they are made durable together, a group at a time, as
     // a batch's are, each write still ending only once its file is on the disk. An interim file
     // is read by the next stage and deleted: it needs no flush, unless it turns out final.
-    if (hbe::ExportAudioOperation* write = hbe::FindExportAudioOperation(fill.get())) {
-        if (interim) {
+    if (interim) {
+        if (hbe::ExportAudioOperation* write = hbe::FindExportAudioOperation(fill.get())) {
             write->SetDurable(false);
             mInterimFiles.insert(PathOf(*document));
-        } else {
-            if (!mGroupCommit)
-                mGroupCommit = std::make_shared<zvcore::filesupport::GroupCommit>(
-                    2 * size_t(std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())));
-            write->SetGroupCommit(mGroupCommit);
         }
+    } else {
+        UseGroupCommit(*fill);
     }
     mUsedFileNames.insert(document->GetAsset()->GetDisplayName(true));
-    mPendingConversions[document] = fill;
+    AddPendingConversion(document, fill);
     mCreatedDocuments.insert(document);
     mMadeDocuments.push_back(document);
+}
+
+void ExportToOMFHelper::AddPendingConversion(const DocumentPtr& document, const OperationPtr& fill)
+{
+    mPendingConversions.emplace_back(document, fill);
+}
+
+void ExportToOMFHelper::AddDeferredDocument(const DocumentPtr& document, const ReadOrder& order)
+{
+    mUsedFileNames.insert(document->GetAsset()->GetDisplayName(true));
+    mDeferredDocuments.insert(document);
+    mReadOrders[document] = order;
+    mCreatedDocuments.insert(document);
+    mMadeDocuments.push_back(document);
+}
+
+ExportToOMFHelper::OperationPtr ExportToOMFHelper::CreateDeferredWrite(const DocumentPtr& document)
+{
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = document ? SequenceOf(*document) : nullptr;
+    if (!sequence)
+        return nullptr;
+    const OperationPtr fill = WriteAsItIs(document);
+    // A final file: durable, with the others.
+    if (fill)
+        UseGroupCommit(*fill);
+    return fill;
+}
+
+bool ExportToOMFHelper::HoldsItsFileAudio(const DocumentPtr& source) const
+{
+    // A document the export made may hold audio its file rounds (a conversion's, a stretch's); a
+    // session file's document that is not changed holds what its file does, at its sample type.
+    return source && !mCreatedDocuments.count(source) && !source->IsDirty(Document::kDirtyState_Audio) &&
+           !PathOf(*source).empty();
 }
 
 void ExportToOMFHelper::OnCreateStretchedDocumentRenderOperationComplete(const OperationPtr& operation,
@@ -395,6 +458,8 @@ void ExportToOMFHelper::CancelAndRemoveFiles()
 {
     // What waits for a stage never starts; what ran is deleted.
     mPendingConversions.clear();
+    mDeferredDocuments.clear();
+    mReadOrders.clear();
     for (const DocumentPtr& document : mCreatedDocuments)
         DeleteFileOf(PathOf(*document));
     mCreatedDocuments.clear();
@@ -424,6 +489,8 @@ void ExportToOMFHelper::Finish()
         document->SetDocumentReadyForClose();
     mMadeDocuments.clear();
     mPendingConversions.clear();
+    mDeferredDocuments.clear();
+    mReadOrders.clear();
     mFileDocuments.clear();
     mMonoVersions.clear();
     mStereoVersions.clear();
