@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "TempFolders.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncOperationException.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "zvcore/filesupport/File.h"
 #include "hbe/AsyncQueueManager.h"
@@ -344,6 +346,154 @@ TEST_F(ExportPipeline, TheNewFilesAreMadeDurableInGroupsAndEachHoldsItsChannel)
         ASSERT_GT(counted, 0u) << path;
         EXPECT_NEAR(std::sqrt(energy / double(counted)), 0.5 / std::sqrt(2.0), 0.01) << path;
     }
+}
+
+TEST_F(ExportPipeline, EachClipRangeIsConvertedStraightIntoItsFinalFileWithTheSamplesOfTheWayThroughAFile)
+{
+    // Three stereo clips of one file at 48 kHz to 44.1 kHz: six mono files. A session file's
+    // range goes straight into its final file (one write each); a changed document's audio may
+    // round in a file, so its ranges go through one first (twelve writes). The files' samples
+    // are the same either way.
+    NewSession();
+    const WavePtr take = OpenWav("take.wav", 2, 9600);
+    ASSERT_TRUE(take);
+    const auto track = AddTrack(2);
+    for (const int64_t at : {0, 20000, 40000})
+        AddClip(track, take, at);
+    ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMediaTempDirs, app::kPref_MediaTempDirs_PrimaryTempPathWin,
+                                         zvcore::UTF8to16((TempFolder() / "scratch").string()), nullptr, kSettingsFile));
+    std::vector<std::string> started;
+    const boost::signals2::scoped_connection watch = app::ExportController::GetExportStartedSignal().connect(
+        [&](boost::intrusive_ptr<app::Document> document, hbe::ExportConstants::ExportType) {
+            const auto* wave = dynamic_cast<app::WaveDocument*>(document.get());
+            started.push_back(wave ? zvcore::UTF16to8(wave->GetWaveAsset()->GetAssetSpecifier()->GetPath()) : "");
+        });
+    const auto samplesOf = [](const fs::path& folder) {
+        std::map<std::string, std::vector<short>> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".aif")
+                continue;
+            SF_INFO info{};
+            SNDFILE* sound = sf_open(entry.path().c_str(), SFM_READ, &info);
+            EXPECT_TRUE(sound) << entry.path();
+            if (!sound)
+                continue;
+            std::vector<short> samples(size_t(info.frames) * size_t(info.channels));
+            EXPECT_EQ(sf_readf_short(sound, samples.data(), info.frames), info.frames);
+            sf_close(sound);
+            files[entry.path().filename().string()] = std::move(samples);
+        }
+        return files;
+    };
+
+    const HelperPtr straight = MakeHelper();
+    Run(straight);
+    ASSERT_EQ(straight->GetOutcome(), Outcome::kExported) << zvcore::UTF16to8(straight->GetErrorText());
+    ASSERT_EQ(record->files.size(), 6u);
+    EXPECT_EQ(started.size(), 6u);
+    for (const std::string& path : started)
+        EXPECT_EQ(fs::path(path).parent_path(), Out()) << path;
+    EXPECT_EQ(Files(TempFolder() / "scratch"), std::set<std::string>());
+    const auto direct = samplesOf(Out());
+    ASSERT_EQ(direct.size(), 6u);
+    fs::rename(Out(), TempFolder() / "straight");
+
+    started.clear();
+    take->SetDocumentExplicitlyDirty();
+    const HelperPtr through = MakeHelper();
+    Run(through);
+    ASSERT_EQ(through->GetOutcome(), Outcome::kExported) << zvcore::UTF16to8(through->GetErrorText());
+    EXPECT_EQ(started.size(), 12u);
+    EXPECT_EQ(Files(TempFolder() / "scratch"), std::set<std::string>());
+    EXPECT_EQ(samplesOf(Out()), direct);
+}
+
+TEST_F(ExportPipeline, OneFailedOrCancelledFileAmongManyLeavesNoFileAndNoSession)
+{
+    // Four stereo clips: eight files made several at once; the fifth ends as the row says while
+    // the others complete (writing their files) before or after it.
+    const struct {
+        const char* what;
+        ScriptedOperation::End end;
+        Outcome outcome;
+    } rows[] = {
+        {"a failed file", ScriptedOperation::End::kFail, Outcome::kFailed},
+        {"a cancelled file", ScriptedOperation::End::kCancel, Outcome::kCancelled},
+    };
+    NewSession();
+    const WavePtr take = OpenWav("take.wav", 2, 4800);
+    ASSERT_TRUE(take);
+    const auto track = AddTrack(2);
+    for (const int64_t at : {0, 10000, 20000, 30000})
+        AddClip(track, take, at);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const HelperPtr helper = MakeHelper();
+        std::vector<std::string> written;
+        app::ExportController::SetOperationMaker(
+            [&](const app::ExportController::Settings&, const zvcore::filesupport::File& target, zvcore::UTF16String&) {
+                written.push_back(target.NativePath());
+                if (written.size() == 5)
+                    return OperationPtr(new ScriptedOperation(row.end));
+                return OperationPtr(new ScriptedOperation(ScriptedOperation::End::kComplete, target.NativePath()));
+            });
+        Run(helper);
+        app::ExportController::SetOperationMaker({});
+        EXPECT_EQ(helper->GetOutcome(), row.outcome);
+        if (row.end == ScriptedOperation::End::kFail)
+            EXPECT_EQ(zvcore::UTF16to8(helper->GetErrorText()), "the conversion failed");
+        EXPECT_EQ(written.size(), 8u);
+        for (const std::string& file : written)
+            EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_EQ(Files(Out()), std::set<std::string>());
+        EXPECT_EQ(exporter->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    }
+}
+
+TEST_F(ExportPipeline, AFullDiskFailsTheExportAndLeavesNoFileAndNoSession)
+{
+    // Every file may hold 2000 bytes, as on a disk that full: no file of the 9600 samples fits.
+    NewSession();
+    const WavePtr take = OpenWav("take.wav", 2, 9600);
+    ASSERT_TRUE(take);
+    const auto track = AddTrack(2);
+    AddClip(track, take, 0);
+    AddClip(track, take, 20000);
+    const HelperPtr helper = MakeHelper();
+    {
+        const hbe::ScopedWriteLimit full(2000);
+        Run(helper);
+    }
+    EXPECT_EQ(helper->GetOutcome(), Outcome::kFailed);
+    EXPECT_NE(zvcore::UTF16to8(helper->GetErrorText()).find("is full"), std::string::npos)
+        << zvcore::UTF16to8(helper->GetErrorText());
+    // Nothing half-written is left under any name, nor the session.
+    EXPECT_EQ(Files(Out()), std::set<std::string>());
+    EXPECT_EQ(exporter->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+}
+
+TEST_F(ExportPipeline, TheRecordListsItsFilesByIdentifierWhicheverEndedFirst)
+{
+    NewSession();
+    const WavePtr take = OpenWav("take.wav", 2, 4800);
+    ASSERT_TRUE(take);
+    const auto track = AddTrack(2);
+    for (const int64_t at : {0, 10000, 20000, 30000, 40000})
+        AddClip(track, take, at);
+    const HelperPtr helper = MakeHelper();
+    Run(helper);
+    ASSERT_EQ(helper->GetOutcome(), Outcome::kExported) << zvcore::UTF16to8(helper->GetErrorText());
+    ASSERT_EQ(record->files.size(), 10u);
+    std::vector<uint32_t> ids;
+    std::set<std::string> names;
+    for (const auto& file : record->files) {
+        ids.push_back(file->fileId);
+        names.insert(fs::path(zvcore::UTF16to8(file->path)).filename().string());
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size());
+    names.insert("Mix.omf");
+    EXPECT_EQ(Files(Out()), names);
 }
 
 TEST_F(ExportPipeline, AFailedOrCancelledFileLeavesNoFileAndNoSession)

@@ -583,6 +583,9 @@ void ExportToOMFHelper::OnOMFConformSampleRateAndSampleTypeProcessComplete(const
         file->duration = document->GetWaveAsset() ? document->GetWaveAsset()->GetDuration() : 0;
         record.files.push_back(file);
     }
+    // By identifier: the files were made several at once, and their documents lie anywhere.
+    std::stable_sort(record.files.begin(), record.files.end(),
+                     [](const auto& a, const auto& b) { return a->fileId < b->fileId; });
     helper->mDocumentIds.clear();
     auto* exporter = dynamic_cast<ExportMultitrackOperation*>(helper->mExportOperation.get());
     if (!exporter) {
