@@ -357,3 +357,28 @@ TEST(AudioSourceSequenceSerialization, AFileSavedOverItsSourceIsRefusedUntilTheS
     EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(afterRebase, &error));
     EXPECT_NE(zvcore::UTF16to8(error).find("another version"), std::string::npos);
 }
+
+TEST(AudioSourceSequenceSerialization, ASequenceReadsInPlaceFromItsFileOnlyUntilOtherAudioJoinsIt)
+{
+    FileSequence f(AudioSourceBlock::kDefaultBlockLength + 5000);
+    auto& seq = f.fromFile;
+    const zvcore::UTF16String path = zvcore::UTF8to16(f.path);
+    EXPECT_TRUE(seq->ReadsInPlaceFrom(path));
+    EXPECT_FALSE(seq->ReadsInPlaceFrom(zvcore::UTF8to16((f.dir / "other.wav").string())));
+    EXPECT_FALSE(seq->ReadsInPlaceFrom(u""));
+    // Moved and shared pieces of the file still are the file's; a copy's blocks too.
+    AudioSelection cut;
+    ASSERT_TRUE(seq->CopyAllBlocksInTimeRange(cut, 100, 1100));
+    seq->RemoveAudio(100, 1100, true);
+    SetStartOffsetOfSelection(cut, 2000);
+    seq->AddAudio(cut, false);
+    EXPECT_TRUE(seq->ReadsInPlaceFrom(path));
+    EXPECT_TRUE(AudioSourceSequence::CreateByCopy(seq, 0, 3000)->ReadsInPlaceFrom(path));
+    // Audio made in memory is not.
+    AudioSelection made;
+    ASSERT_TRUE(f.original->CopyAllBlocksInTimeRange(made, 0, 10));
+    SetStartOffsetOfSelection(made, 0);
+    seq->AddAudio(made, false);
+    EXPECT_FALSE(seq->ReadsInPlaceFrom(path));
+    EXPECT_FALSE(f.original->ReadsInPlaceFrom(path));
+}

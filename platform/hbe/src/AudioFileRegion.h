@@ -108,6 +108,11 @@ public:
     /// Whether every sample the block reads lies within full scale: it is read in place from a file
     /// of integer samples, whose decoding cannot leave [-1, 1].
     static bool ReadsWithinFullScale(const AudioSourceBlock& block);
+    /// The file the block's samples lie in; null for a derived block or one kept in memory.
+    static const boost::intrusive_ptr<afs::VirtualAudioFile>& FileOf(const AudioSourceBlock& block)
+    {
+        return block.region_->GetFile();
+    }
 
     /// One block per channel over the whole region.
     std::vector<boost::intrusive_ptr<AudioSourceBlock>> MakeBlocks(const std::shared_ptr<AudioFileRegion>& self) const;

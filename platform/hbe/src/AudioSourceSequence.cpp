@@ -6,11 +6,13 @@
 #include "AudioFileRegion.h"
 #include "AudioSourceChannelImpl.h"
 #include "AudioSourceSequenceState.h"
+#include "FileExtent.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/AudioSource.h"
 #include "hbe/ConformOperation.h"
 #include "hbe/MediaReader.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "zvcore/filesupport/File.h"
 #include "zvcore/threads/Threads.h"
 
 namespace hbe {
@@ -189,6 +191,25 @@ bool AudioSourceSequence::RebaseOnSavedFile(const boost::intrusive_ptr<MediaRead
         run.AppendExtent(extent, c, 0, duration_);
     }
     return true;
+}
+
+bool AudioSourceSequence::ReadsInPlaceFrom(const zvcore::UTF16String& path) const
+{
+    if (path.empty())
+        return false;
+    const zvcore::filesupport::File wanted(path);
+    const auto fromThere = [&](const boost::intrusive_ptr<afs::VirtualAudioFile>& file) {
+        return file && file->IsReadInPlace() && zvcore::filesupport::File(file->GetVirtualFilename()) == wanted;
+    };
+    bool inPlace = true;
+    for (int c = 0; c < GetChannelCount() && inPlace; ++c)
+        Channel(c).impl_->run.ForEachPiece(0, duration_, [&](const RunPiece& piece) {
+            if (piece.extent)
+                inPlace = inPlace && fromThere(piece.extent->GetFile());
+            else if (piece.block)
+                inPlace = inPlace && fromThere(AudioFileRegion::FileOf(*piece.block));
+        });
+    return inPlace;
 }
 
 bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& source,

@@ -302,6 +302,9 @@ public:
     /// integer file holds them rounded to its grid); positions and mute flags stay, and no change
     /// is reported. Main thread.
     bool RebaseOnSavedFile(const boost::intrusive_ptr<MediaReader>& reader);
+    /// Whether every sample is read in place from the media file at `path` (silence aside): none
+    /// was decoded, rendered, converted or derived, so the samples are what the file stores.
+    bool ReadsInPlaceFrom(const zvcore::UTF16String& path) const;
 
     // --- crash recovery
     /// Writes the format, the channels and, per channel, references to the blocks that hold its

@@ -334,10 +334,11 @@ ExportToOMFHelper::OperationPtr ExportToOMFHelper::CreateDeferredWrite(const Doc
 
 bool ExportToOMFHelper::HoldsItsFileAudio(const DocumentPtr& source) const
 {
-    // A document the export made may hold audio its file rounds (a conversion's, a stretch's); a
-    // session file's document that is not changed holds what its file does, at its sample type.
-    return source && !mCreatedDocuments.count(source) && !source->IsDirty(Document::kDirtyState_Audio) &&
-           !PathOf(*source).empty();
+    // Audio read in place from the document's own file is what a file of its sample type holds;
+    // any other (a conversion's, a stretch's, a decoder's, an edit's) may round in one.
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = source ? SequenceOf(*source) : nullptr;
+    return sequence && !mCreatedDocuments.count(source) && !source->IsDirty(Document::kDirtyState_Audio) &&
+           sequence->ReadsInPlaceFrom(PathOf(*source));
 }
 
 void ExportToOMFHelper::OnCreateStretchedDocumentRenderOperationComplete(const OperationPtr& operation,
