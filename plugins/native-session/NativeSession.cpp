@@ -183,7 +183,7 @@ int32_t Import(hses::IEditSession* session)
         return hses::kSessionInterfaceReturnCode_GeneralError;
     }
     try {
-        const hvsx::Element root = hvsx::ParseText(bytes);
+        hvsx::Element root = hvsx::ParseText(bytes);
         // The bytes are done with once parsed: the tree and the records the session is built
         // into need the room.
         std::string().swap(bytes);

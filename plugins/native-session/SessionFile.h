@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,10 +24,11 @@ namespace hvsx {
 inline constexpr uint32_t kFormatVersion = 1;
 
 /// One element: attributes in the order written, children in record order, and the text of the
-/// elements that carry one. Values are the code units of the record, unescaped.
+/// elements that carry one. Values are the code units of the record, unescaped. A large session
+/// has hundreds of thousands of attributes, so an element keeps its names and values back to back
+/// in one text each rather than a pair of strings apiece.
 struct Element {
     std::string name;
-    std::vector<std::pair<std::string, std::u16string>> attributes;
     std::vector<Element> children;
     std::u16string text;
     // Where the element starts in the file read (1-based), for messages.
@@ -35,10 +37,43 @@ struct Element {
 
     Element& Add(std::string childName)
     {
-        children.push_back(Element{std::move(childName), {}, {}, {}, 0, 0});
+        children.push_back(Element{});
+        children.back().name = std::move(childName);
         return children.back();
     }
-    void Set(std::string key, std::u16string value) { attributes.emplace_back(std::move(key), std::move(value)); }
+    /// Room for `count` attributes of names and values of these lengths in all.
+    void Reserve(size_t count, size_t keyUnits, size_t valueUnits)
+    {
+        ends_.reserve(count);
+        keys_.reserve(keyUnits);
+        values_.reserve(valueUnits);
+    }
+    void Set(std::string_view key, std::u16string_view value)
+    {
+        keys_.append(key);
+        values_.append(value);
+        ends_.push_back({uint32_t(keys_.size()), uint32_t(values_.size())});
+    }
+    size_t AttributeCount() const { return ends_.size(); }
+    std::string_view Key(size_t i) const
+    {
+        const uint32_t begin = i ? ends_[i - 1].key : 0;
+        return std::string_view(keys_).substr(begin, ends_[i].key - begin);
+    }
+    std::u16string_view Value(size_t i) const
+    {
+        const uint32_t begin = i ? ends_[i - 1].value : 0;
+        return std::u16string_view(values_).substr(begin, ends_[i].value - begin);
+    }
+
+private:
+    struct Ends {
+        uint32_t key;
+        uint32_t value;
+    };
+    std::string keys_;
+    std::u16string values_;
+    std::vector<Ends> ends_;
 };
 
 /// A refused file: where and why.
@@ -66,7 +101,7 @@ Element ParseText(const std::string& bytes);
 /// Escapes of our own for what XML 1.0 cannot carry, applied to every text value: "\\" for a
 /// backslash, "\uXXXX" for U+0001-U+001F other than tab, line feed and carriage return, for
 /// U+FFFE, U+FFFF and for an unpaired surrogate.
-std::u16string Unescape(const std::u16string& value, bool& ok);
+std::u16string Unescape(std::u16string_view value, bool& ok);
 
 /// Takes the file's bytes piece by piece, in order; false when a piece could not be written.
 using ByteSink = std::function<bool(const char* data, size_t size)>;
@@ -81,7 +116,8 @@ bool WriteSession(hses::IQuerySession& session, const ByteSink& sink);
 /// As above with the number of track workers given: 0 formats every track on the calling thread,
 /// N > 0 takes up to N workers whatever the session's size, -1 chooses as above.
 bool WriteSession(hses::IQuerySession& session, const ByteSink& sink, int trackWorkers);
-/// Checks the whole tree (throws Damage or NewerVersion), then writes it into the session.
-void ApplyTree(const Element& root, hses::IEditSession& session);
+/// Checks the whole tree (throws Damage or NewerVersion), then writes it into the session, letting
+/// go of each element under the root once written (the records it became need the room).
+void ApplyTree(Element& root, hses::IEditSession& session);
 
 } // namespace hvsx

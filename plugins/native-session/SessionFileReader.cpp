@@ -1,6 +1,7 @@
 // The reader: the element tree checked whole, then written into the session through the edit
 // interfaces. Both passes are one walk: the first runs with no session (every edit pointer null)
-// and throws at the first fault, so a damaged file writes nothing.
+// and throws at the first fault, so a damaged file writes nothing; the second lets go of each
+// element under the root once it is written.
 
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SessionFile.h"
@@ -27,7 +29,7 @@ constexpr size_t kMaxPatternLength = 4096;
 constexpr size_t kMaxStateBytes = size_t(64) << 20;
 
 
-std::string Narrow(const std::u16string& text)
+std::string Narrow(std::u16string_view text)
 {
     std::string out;
     for (char16_t c : text)
@@ -37,7 +39,7 @@ std::string Narrow(const std::u16string& text)
 
 [[noreturn]] void Fail(const Element& e, const std::string& reason) { throw Damage(e.line, e.column, reason); }
 
-bool IsBlank(const std::u16string& text)
+bool IsBlank(std::u16string_view text)
 {
     for (char16_t c : text)
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
@@ -48,7 +50,7 @@ bool IsBlank(const std::u16string& text)
 /// The attributes of one element, each read at most once; Done refuses any left unread.
 class Attributes {
 public:
-    explicit Attributes(const Element& e) : e_(e), used_(e.attributes.size(), false) {}
+    explicit Attributes(const Element& e) : e_(e), used_(e.AttributeCount(), false) {}
 
     bool Any(std::initializer_list<const char*> names) const
     {
@@ -59,7 +61,7 @@ public:
     }
     std::optional<uint64_t> Unsigned(const char* name, uint64_t max)
     {
-        const std::u16string* value = Take(name);
+        const std::optional<std::u16string_view> value = Take(name);
         if (!value)
             return std::nullopt;
         const std::string text = Narrow(*value);
@@ -73,7 +75,7 @@ public:
     }
     std::optional<int64_t> Signed(const char* name, int64_t min, int64_t max)
     {
-        const std::u16string* value = Take(name);
+        const std::optional<std::u16string_view> value = Take(name);
         if (!value)
             return std::nullopt;
         const std::string text = Narrow(*value);
@@ -100,7 +102,7 @@ public:
     template <class F>
     std::optional<F> Real(const char* name)
     {
-        const std::u16string* value = Take(name);
+        const std::optional<std::u16string_view> value = Take(name);
         if (!value)
             return std::nullopt;
         const std::string text = Narrow(*value);
@@ -120,7 +122,7 @@ public:
     float F32(const char* name, float fallback = 0.0f) { return Real<float>(name).value_or(fallback); }
     std::optional<bool> OptionalBool(const char* name)
     {
-        const std::u16string* value = Take(name);
+        const std::optional<std::u16string_view> value = Take(name);
         if (!value)
             return std::nullopt;
         if (*value == u"true")
@@ -132,7 +134,7 @@ public:
     bool Bool(const char* name, bool fallback = false) { return OptionalBool(name).value_or(fallback); }
     std::optional<std::u16string> OptionalText(const char* name)
     {
-        const std::u16string* value = Take(name);
+        const std::optional<std::u16string_view> value = Take(name);
         if (!value)
             return std::nullopt;
         bool ok = true;
@@ -144,7 +146,7 @@ public:
     std::u16string Text(const char* name) { return OptionalText(name).value_or(std::u16string()); }
     std::vector<uint8_t> Bytes(const char* name)
     {
-        const std::u16string* value = Take(name);
+        const std::optional<std::u16string_view> value = Take(name);
         std::vector<uint8_t> out;
         if (!value)
             return out;
@@ -188,24 +190,25 @@ public:
     {
         for (size_t i = 0; i < used_.size(); ++i)
             if (!used_[i])
-                Fail(e_, "unknown attribute \"" + e_.attributes[i].first + "\" of <" + e_.name + ">");
+                Fail(e_, "unknown attribute \"" + std::string(e_.Key(i)) + "\" of <" + e_.name + ">");
     }
 
 private:
     int Index(const char* name) const
     {
-        for (size_t i = 0; i < e_.attributes.size(); ++i)
-            if (e_.attributes[i].first == name)
+        for (size_t i = 0; i < e_.AttributeCount(); ++i)
+            if (e_.Key(i) == name)
                 return int(i);
         return -1;
     }
-    const std::u16string* Take(const char* name)
+    /// The value, marked read; empty for an attribute the element lacks.
+    std::optional<std::u16string_view> Take(const char* name)
     {
         const int i = Index(name);
         if (i < 0)
-            return nullptr;
+            return std::nullopt;
         used_[size_t(i)] = true;
-        return &e_.attributes[size_t(i)].second;
+        return e_.Value(size_t(i));
     }
     [[noreturn]] void Bad(const char* name, const char* what, const std::string& text) const
     {
@@ -712,7 +715,7 @@ void ReadVideoTrack(const Element& e, hses::IEditVideoTrack* t, bool writing)
     }
 }
 
-void ReadSession(const Element& root, hses::IEditSession* s)
+void ReadSession(Element& root, hses::IEditSession* s)
 {
     const bool writing = s != nullptr;
     NoText(root);
@@ -774,7 +777,8 @@ void ReadSession(const Element& root, hses::IEditSession* s)
 
     std::set<uint32_t> fileIDs, audioIDs, videoIDs;
     bool metronome = false, xmp = false;
-    for (const Element& k : root.children) {
+    for (Element& child : root.children) {
+        const Element& k = child;
         if (k.name == "file") {
             Leaf(k);
             const uint32_t id = RequiredID(k, "fileID");
@@ -922,19 +926,22 @@ void ReadSession(const Element& root, hses::IEditSession* s)
         } else {
             Unknown(root, k);
         }
+        // Written: what it became is in the session's records now.
+        if (writing)
+            child = Element();
     }
 }
 
 } // namespace
 
-void ApplyTree(const Element& root, hses::IEditSession& session)
+void ApplyTree(Element& root, hses::IEditSession& session)
 {
     if (root.name != "hvsx")
         Fail(root, "the root element is <" + root.name + ">, not <hvsx>");
-    const std::u16string* version = nullptr;
-    for (const auto& [key, value] : root.attributes)
-        if (key == "version")
-            version = &value;
+    std::optional<std::u16string_view> version;
+    for (size_t i = 0; i < root.AttributeCount(); ++i)
+        if (root.Key(i) == "version")
+            version = root.Value(i);
     if (!version)
         Fail(root, "<hvsx> has no version");
     {

@@ -13,6 +13,7 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "SessionFile.h"
@@ -92,11 +93,19 @@ public:
             element->line = locator_->getLineNumber();
             element->column = locator_->getColumnNumber();
         }
-        for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+        // Each text sized once: a session's elements are many and their attributes small.
+        const XMLSize_t count = attributes.getLength();
+        size_t keyUnits = 0, valueUnits = 0;
+        for (XMLSize_t i = 0; i < count; ++i) {
+            keyUnits += x::XMLString::stringLen(attributes.getQName(i));
+            valueUnits += x::XMLString::stringLen(attributes.getValue(i));
+        }
+        element->Reserve(count, keyUnits, valueUnits);
+        for (XMLSize_t i = 0; i < count; ++i) {
             // Xerces itself refuses an attribute given twice.
-            std::string key = Ascii(attributes.getQName(i));
+            const std::string key = Ascii(attributes.getQName(i));
             const XMLCh* value = attributes.getValue(i);
-            element->Set(std::move(key), std::u16string(value ? reinterpret_cast<const char16_t*>(value) : u""));
+            element->Set(key, value ? std::u16string_view(reinterpret_cast<const char16_t*>(value)) : std::u16string_view());
         }
         stack_.push_back(element);
     }
@@ -164,11 +173,11 @@ Element ParseText(const std::string& bytes)
     return root;
 }
 
-std::u16string Unescape(const std::u16string& value, bool& ok)
+std::u16string Unescape(std::u16string_view value, bool& ok)
 {
     ok = true;
-    if (value.find(u'\\') == std::u16string::npos)
-        return value;
+    if (value.find(u'\\') == std::u16string_view::npos)
+        return std::u16string(value);
     std::u16string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Asset/AssetSpecifier.h"
@@ -271,6 +272,57 @@ TEST_F(SessionOpening, ASessionFileOpensWithItsTracksClipsAndState)
     EXPECT_TRUE(document->GetProperty("k", value));
     EXPECT_EQ(value, "v");
     EXPECT_EQ(document->GetOriginalFilePath(), zvcore::UTF8to16(PathOf("S.hvsx")));
+}
+
+// The opener lets go of each track's record once the track is built: what is set only after every
+// track is there (sends to a bus built later, crossfades) still comes from the records, in record
+// order, also when the records are built in another order.
+TEST_F(SessionOpening, SendsToALaterBusAndCrossfadesAreSetThoughEachTrackRecordIsLetGoOf)
+{
+    Ptr<SessionInfo> info = NewRecord();
+    AddFile(*info, 1, Wav("a.wav", 2, 48000));
+    AddTrack(*info, 2, kTrackType_Master, 5, u"Master");
+    const auto late = AddTrack(*info, 4, kTrackType_AudioClip, 2, u"Late");
+    const auto first = AddTrack(*info, 3, kTrackType_AudioClip, 1, u"First");
+    AddTrack(*info, 9, kTrackType_Bus, 4, u"Bus");
+    for (const auto& [track, slot, gain] : {std::tuple(first, 0u, 0.5f), std::tuple(late, 3u, 0.25f)}) {
+        track->sendList = new SendListInfo;
+        Ptr<AudioSendComponentInfo> send(new AudioSendComponentInfo);
+        send->sendIndex = slot;
+        send->destinationTrackId = 9;
+        send->preFader = true;
+        GetOrCreateParameter(*send, 1)->value = gain;
+        track->sendList->sends.push_back(send);
+    }
+    const auto a = AddClip(*first, 0, 1, 0, 24000);
+    const auto b = AddClip(*first, 1, 1, 20000, 20000);
+    a->tailCrossfadeClip = 1;
+    b->headCrossfadeClip = 0;
+    // A partner the track lacks links nothing.
+    AddClip(*late, 7, 1, 0, 1000)->headCrossfadeClip = 8;
+
+    const Ptr<app::MultitrackDocument> document = Open(info);
+    ASSERT_TRUE(document) << zvcore::UTF16to8(error.GetErrorText());
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    const auto group = document->GetMultitrackSequence()->GetAudioTrackGroup();
+    EXPECT_EQ(TrackNames(document), (std::vector<std::u16string>{u"Metronome", u"First", u"Late", u"Bus", u"Master"}));
+    for (const auto& [id, slot, gain] : {std::tuple(3, 0, 0.5f), std::tuple(4, 3, 0.25f)}) {
+        const auto send = group->GetAudioTrackFromID(id)->GetAudioSendComp(slot);
+        ASSERT_TRUE(send) << "track " << id;
+        EXPECT_EQ(send->GetDestinationTrackID(), 9);
+        EXPECT_TRUE(send->IsPreFader());
+        EXPECT_EQ(send->GetParam(hbe::AudioSendComp::kVolume), gain);
+    }
+    const auto one = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(group->GetAudioTrackFromID(3));
+    ASSERT_EQ(one->Count(), 2u);
+    const auto clipA = boost::dynamic_pointer_cast<hbe::AudioClip>(*one->ClipBegin());
+    const auto clipB = boost::dynamic_pointer_cast<hbe::AudioClip>(*std::next(one->ClipBegin()));
+    EXPECT_EQ(clipA->GetTailCrossfadeClip(), clipB);
+    EXPECT_EQ(clipB->GetHeadCrossfadeClip(), clipA);
+    EXPECT_FALSE(clipA->GetHeadCrossfadeClip());
+    const auto two = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(group->GetAudioTrackFromID(4));
+    ASSERT_EQ(two->Count(), 1u);
+    EXPECT_FALSE(boost::dynamic_pointer_cast<hbe::AudioClip>(*two->ClipBegin())->GetHeadCrossfadeClip());
 }
 
 TEST_F(SessionOpening, EdgesOfTheRecord)

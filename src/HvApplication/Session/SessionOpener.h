@@ -39,6 +39,8 @@ class MultitrackDocument;
 
 namespace app::session {
 
+struct SessionInfo;
+
 class SessionOpener {
 public:
     using FileErrors = std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>;
@@ -202,10 +204,11 @@ public:
 
 private:
     /// Steps of DoCreateDocument that need the document's multitrack asset: its settings, the
-    /// tracks, clips, sends, crossfades, groups, markers and XMP.
+    /// tracks, clips, sends, crossfades, groups, markers and XMP. `session` presents `info`, whose
+    /// audio track records are let go of as their tracks are built (their sends kept till set).
     void BuildSession(const boost::intrusive_ptr<MultitrackDocument>& document, MultitrackAsset& asset,
-                      const SessionQuery& session, uint32_t sampleRate, const zvmediatypes::AudioChannelLayout& layout,
-                      hbe::ExtendedErrorInfo& error);
+                      SessionInfo& info, const SessionQuery& session, uint32_t sampleRate,
+                      const zvmediatypes::AudioChannelLayout& layout, hbe::ExtendedErrorInfo& error);
 
     /// Sequence of the document being built; null until the document exists.
     boost::intrusive_ptr<hbe::MultitrackSequence> mSequence;

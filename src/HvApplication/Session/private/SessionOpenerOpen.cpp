@@ -6,6 +6,7 @@
 #include "Session/SessionOpener.h"
 
 #include <algorithm>
+#include <array>
 
 #include "Asset/AssetSpecifier.h"
 #include "Asset/MultitrackAsset.h"
@@ -94,6 +95,33 @@ zvmediatypes::AudioChannelLayout LayoutOf(uint32_t channels)
     default:
         return zvmediatypes::CreateStereoChannelLayout();
     }
+}
+
+/// The clips of a built track with a crossfade partner in it, each with its head and tail partner
+/// (null for none), in the record's clip order.
+std::vector<std::array<boost::intrusive_ptr<hbe::AudioClip>, 3>>
+CrossfadesOf(const TrackQuery& query, const std::map<SessionOpener::TrackPtr, SessionOpener::ClipMap>& clipMaps,
+             const boost::intrusive_ptr<hbe::AudioTrack>& track)
+{
+    std::vector<std::array<boost::intrusive_ptr<hbe::AudioClip>, 3>> crossfades;
+    const auto clips = clipMaps.find(track);
+    if (clips == clipMaps.end())
+        return crossfades;
+    const auto clipOf = [&](uint32_t id) {
+        const auto found = clips->second.find(id);
+        return found == clips->second.end() ? nullptr : boost::dynamic_pointer_cast<hbe::AudioClip>(found->second);
+    };
+    for (uint32_t c = 0, count = query->GetClipCount(); c < count; ++c) {
+        const hsdk::InterfacePtr<hses::IQueryAudioClip> clipQuery(query->GetClip(c));
+        boost::intrusive_ptr<hbe::AudioClip> clip = clipQuery ? clipOf(clipQuery->GetID()) : nullptr;
+        if (!clip)
+            continue;
+        boost::intrusive_ptr<hbe::AudioClip> head = clipOf(clipQuery->GetHeadCrossfadePartnerID());
+        boost::intrusive_ptr<hbe::AudioClip> tail = clipOf(clipQuery->GetTailCrossfadePartnerID());
+        if (head || tail)
+            crossfades.push_back({std::move(clip), std::move(head), std::move(tail)});
+    }
+    return crossfades;
 }
 
 /// The session's recorded ports of one side, when the current device's side differs from it.
@@ -242,7 +270,7 @@ boost::intrusive_ptr<MultitrackDocument> SessionOpener::DoCreateDocument(boost::
     document->SetMissingUnreferencedFiles(mMissingUnreferencedFiles);
     const boost::intrusive_ptr<MultitrackAsset> asset = boost::dynamic_pointer_cast<MultitrackAsset>(document->GetAsset());
     if (asset && asset->GetMultitrackSequence())
-        BuildSession(document, *asset, session, sampleRate, layout, error);
+        BuildSession(document, *asset, *info, session, sampleRate, layout, error);
 
     // 22-29: selection, view, time display, mixing, metronome, SMPTE start and properties.
     document->EnsureTrackSelected();
@@ -356,7 +384,7 @@ boost::intrusive_ptr<MultitrackDocument> SessionOpener::DoCreateDocument(boost::
 }
 
 void SessionOpener::BuildSession(const boost::intrusive_ptr<MultitrackDocument>& document, MultitrackAsset& asset,
-                                 const SessionQuery& session, uint32_t sampleRate,
+                                 SessionInfo& info, const SessionQuery& session, uint32_t sampleRate,
                                  const zvmediatypes::AudioChannelLayout& layout, hbe::ExtendedErrorInfo& error)
 {
     if (const UTF16String description = Take(session->GetFormatDescription()); !description.empty())
@@ -408,17 +436,36 @@ void SessionOpener::BuildSession(const boost::intrusive_ptr<MultitrackDocument>&
                              false);
     }
 
-    // 14: the audio tracks; each record knows the track built for it.
-    std::map<uint32_t, boost::intrusive_ptr<hbe::AudioTrack>> builtForRecord;
+    // 14: the audio tracks. What step 17 needs of a record (its sends, its crossfades) is kept
+    // beside the track built for it, and the record is let go of once its track is built: the
+    // records and the tracks of a large session never all live at once.
+    struct Linking {
+        boost::intrusive_ptr<hbe::AudioTrack> track;
+        // The record's query while it has sends to set; it holds the record.
+        TrackQuery sends;
+        // (clip, head partner, tail partner), in the record's clip order.
+        std::vector<std::array<boost::intrusive_ptr<hbe::AudioClip>, 3>> crossfades;
+    };
+    std::map<uint32_t, Linking> linking;
     uint32_t n = 0;
     for (const auto& [key, record] : order) {
-        const TrackQuery track(session->GetAudioTrack(record));
-        const uint32_t index = renumber ? n : track->GetIndex();
-        ++n;
-        const bool knownBefore = mTrackKeyMap.count(track->GetID()) != 0;
-        AddAudioTrackToSequence(document, session, track, index, error);
-        if (const auto built = mTrackKeyMap.find(track->GetID()); !knownBefore && built != mTrackKeyMap.end())
-            builtForRecord[record] = boost::dynamic_pointer_cast<hbe::AudioTrack>(built->second);
+        {
+            const TrackQuery track(session->GetAudioTrack(record));
+            const uint32_t index = renumber ? n : track->GetIndex();
+            ++n;
+            const bool knownBefore = mTrackKeyMap.count(track->GetID()) != 0;
+            AddAudioTrackToSequence(document, session, track, index, error);
+            const auto built = mTrackKeyMap.find(track->GetID());
+            if (!knownBefore && built != mTrackKeyMap.end())
+                if (Linking entry{boost::dynamic_pointer_cast<hbe::AudioTrack>(built->second), {}, {}}; entry.track) {
+                    if (const hsdk::InterfacePtr<hses::IQuerySendList> sends(track->GetSendList()); sends)
+                        entry.sends = track;
+                    entry.crossfades = CrossfadesOf(track, mClipMaps, entry.track);
+                    if (entry.sends || !entry.crossfades.empty())
+                        linking.emplace(record, std::move(entry));
+                }
+        }
+        info.audioTracks[record] = nullptr;
     }
 
     // 15: the metronome track.
@@ -436,28 +483,13 @@ void SessionOpener::BuildSession(const boost::intrusive_ptr<MultitrackDocument>&
     mSequence->GetAudioTrackGroup()->UpdateForSoloStates();
     mSequence->SetDuration(session->GetDuration());
 
-    // 17: sends and crossfades.
-    for (uint32_t i = 0; i < recordCount; ++i) {
-        const TrackQuery query(session->GetAudioTrack(i));
-        const auto built = builtForRecord.find(i);
-        if (!query || built == builtForRecord.end() || !built->second)
-            continue;
-        SetupSendsForTrack(query, built->second);
-        const auto clips = mClipMaps.find(built->second);
-        if (clips == mClipMaps.end())
-            continue;
-        const auto clipOf = [&](uint32_t id) {
-            const auto found = clips->second.find(id);
-            return found == clips->second.end() ? nullptr : boost::dynamic_pointer_cast<hbe::AudioClip>(found->second);
-        };
-        for (uint32_t c = 0, count = query->GetClipCount(); c < count; ++c) {
-            const hsdk::InterfacePtr<hses::IQueryAudioClip> clipQuery(query->GetClip(c));
-            const boost::intrusive_ptr<hbe::AudioClip> clip = clipQuery ? clipOf(clipQuery->GetID()) : nullptr;
-            if (!clip)
-                continue;
-            if (const boost::intrusive_ptr<hbe::AudioClip> head = clipOf(clipQuery->GetHeadCrossfadePartnerID()))
+    // 17: sends and crossfades, in record order.
+    for (const auto& [record, entry] : linking) {
+        SetupSendsForTrack(entry.sends, entry.track);
+        for (const auto& [clip, head, tail] : entry.crossfades) {
+            if (head)
                 clip->SetHeadCrossfadeClip(head);
-            if (const boost::intrusive_ptr<hbe::AudioClip> tail = clipOf(clipQuery->GetTailCrossfadePartnerID()))
+            if (tail)
                 clip->SetTailCrossfadeClip(tail);
         }
     }
