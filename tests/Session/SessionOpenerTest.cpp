@@ -53,6 +53,9 @@
 #include "SessionRecords/SessionInterfaces.h"
 #include "SessionRecords/SessionUIState.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioMuteComp.h"
+#include "hbe/AudioOutputComp.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
 #include "hbe/Clip.h"
@@ -591,6 +594,101 @@ TEST_F(SessionOpening, SavedAndOpenedAgainTheRecordsStayTheSame)
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
     Ptr<SessionInfo> reread = snapshot(second);
     EXPECT_EQ(WriteSessionInfoTree(*reread), WriteSessionInfoTree(*written));
+}
+
+// A track's fader, mute and output stage left as made stay unmade through an open, a save and a
+// reopen: the save writes each as the one the track would make (its identity, switch and values),
+// and the reopened track keeps them unmade with the same identities.
+TEST_F(SessionOpening, UnmadeMixerStagesAreSavedAsTheyWouldBeMadeAndStayUnmadeThroughAReopen)
+{
+    Ptr<SessionInfo> info = NewRecord();
+    AddFile(*info, 1, Wav("a.wav", 2, 48000));
+    const auto track = AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One");
+    AddClip(*track, 0, 1, 0, 24000);
+    track->audio.mute->enabled = false;
+    track->sumToMono = true;
+    AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
+    const auto snapshot = [](const Ptr<app::MultitrackDocument>& from) {
+        Ptr<SessionInfo> records(new SessionInfo);
+        from->GetSessionInfo(records, app::CreateEditSession(records, {}), true, true, false);
+        return records;
+    };
+    const auto opened = [](const Ptr<app::MultitrackDocument>& document) {
+        return document->GetMultitrackSequence()->GetAudioTrackGroup()->GetAudioTrackFromID(3);
+    };
+    const auto recordOf = [](const SessionInfo& records) {
+        for (const auto& t : records.audioTracks)
+            if (t->id == 3)
+                return t;
+        return Ptr<AudioTrackInfo>();
+    };
+
+    const Ptr<app::MultitrackDocument> first = Open(info, "First.hvsx");
+    ASSERT_TRUE(first);
+    const auto built = opened(first);
+    ASSERT_TRUE(built);
+    EXPECT_FALSE(built->PeekFaderComp() || built->PeekMuteComp() || built->PeekOutputComp());
+    const zvcore::utility::Guid guids[] = {built->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Fader)->GetGuid(),
+                                           built->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Mute)->GetGuid(),
+                                           built->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Output)->GetGuid()};
+    const Ptr<SessionInfo> written = snapshot(first);
+    EXPECT_FALSE(built->PeekFaderComp() || built->PeekMuteComp() || built->PeekOutputComp()) << "a save makes none";
+    const Ptr<AudioTrackInfo> record = recordOf(*written);
+    ASSERT_TRUE(record);
+    const AudioComponentInfo& fader = *record->audio.volume;
+    EXPECT_EQ(fader.identifier, u"hbe.Fader");
+    EXPECT_EQ(fader.componentGuid, guids[0]);
+    EXPECT_TRUE(fader.enabled);
+    ASSERT_EQ(fader.parameters.size(), 2u);
+    EXPECT_EQ(fader.parameters[0]->value, 1.0f);
+    EXPECT_EQ(fader.parameters[0]->name, u"Volume");
+    EXPECT_EQ(fader.parameters[1]->value, 0.0f);
+    EXPECT_EQ(record->audio.mute->componentGuid, guids[1]);
+    EXPECT_FALSE(record->audio.mute->enabled);
+    EXPECT_EQ(record->audio.output->identifier, u"hbe.Output");
+    EXPECT_EQ(record->audio.output->componentGuid, guids[2]);
+    EXPECT_TRUE(record->sumToMono);
+
+    // Made, the same stages write the same records.
+    const Ptr<app::MultitrackDocument> again = Open(info, "Again.hvsx");
+    ASSERT_TRUE(again);
+    const auto madeTrack = opened(again);
+    madeTrack->SetMixerStageGuid(hbe::AudioTrack::kMixerStage_Fader, guids[0]);
+    madeTrack->SetMixerStageGuid(hbe::AudioTrack::kMixerStage_Mute, guids[1]);
+    madeTrack->SetMixerStageGuid(hbe::AudioTrack::kMixerStage_Output, guids[2]);
+    madeTrack->GetFaderComp();
+    madeTrack->GetMuteComp();
+    madeTrack->GetOutputComp();
+    const Ptr<AudioTrackInfo> madeRecord = recordOf(*snapshot(again));
+    ASSERT_TRUE(madeRecord);
+    EXPECT_EQ(WriteSessionInfoTree(*written), WriteSessionInfoTree(*snapshot(first)));
+    const auto same = [](const AudioComponentInfo& a, const AudioComponentInfo& b) {
+        EXPECT_EQ(a.identifier, b.identifier);
+        EXPECT_EQ(a.displayName, b.displayName);
+        EXPECT_EQ(a.componentGuid, b.componentGuid);
+        EXPECT_EQ(a.enabled, b.enabled);
+        ASSERT_EQ(a.parameters.size(), b.parameters.size()) << zvcore::UTF16to8(a.identifier);
+        for (size_t p = 0; p < a.parameters.size(); ++p) {
+            EXPECT_EQ(a.parameters[p]->value, b.parameters[p]->value);
+            EXPECT_EQ(a.parameters[p]->name, b.parameters[p]->name);
+            EXPECT_EQ(a.parameters[p]->safeDuringWrite, b.parameters[p]->safeDuringWrite);
+            EXPECT_EQ(a.parameters[p]->keyframes.size(), b.parameters[p]->keyframes.size());
+        }
+    };
+    same(*record->audio.volume, *madeRecord->audio.volume);
+    same(*record->audio.mute, *madeRecord->audio.mute);
+    same(*record->audio.output, *madeRecord->audio.output);
+    EXPECT_EQ(record->sumToMono, madeRecord->sumToMono);
+
+    const Ptr<app::MultitrackDocument> second = Open(written, "First.hvsx");
+    ASSERT_TRUE(second);
+    const auto reopened = opened(second);
+    EXPECT_FALSE(reopened->PeekFaderComp() || reopened->PeekMuteComp() || reopened->PeekOutputComp());
+    EXPECT_EQ(reopened->GetFaderComp()->GetGuid(), guids[0]);
+    EXPECT_EQ(reopened->GetMuteComp()->GetGuid(), guids[1]);
+    EXPECT_TRUE(reopened->GetMuteComp()->GetBypass());
+    EXPECT_EQ(reopened->GetOutputComp()->GetGuid(), guids[2]);
+    EXPECT_TRUE(reopened->IsSumToMono());
 }
 
 // The handler the specifier names fails after filling a record: the extension's other handler

@@ -19,7 +19,9 @@
 #include "SessionRecords/SessionInterfaces.h"
 #include "SessionRecords/TrackRecords.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFaderComp.h"
 #include "hbe/AudioHvComp.h"
+#include "hbe/AudioMuteComp.h"
 #include "hbe/AudioOutputComp.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrackGroup.h"
@@ -282,6 +284,57 @@ TEST_F(SessionOpenerTracks, BuildsEachKindAsTheRecordSays)
              output->SetComponentID(u"ext.Unknown");
          },
          [](SessionOpenerTracks& f) { EXPECT_EQ(f.Built(20)->GetOutputComp()->GetIdentifier(), u"hbe.Output"); }},
+        {"a fader, mute and output the session leaves as made are not made (identity and switches kept); "
+         "ones it changes are",
+         [](Record& r, SessionOpenerTracks&) {
+             r.Track(20, kTrackType_AudioClip); // a bare record: no values, every stage on
+             const Edit<hses::IEditAudioTrack> saved(r.Track(21, kTrackType_AudioClip));
+             const Edit<hses::IEditAudioComponent> fader(saved->GetFaderComponent());
+             fader->SetComponentID(u"hbe.Fader");
+             fader->SetParameterValue(0, 1.0f); // as a save writes an untouched one
+             fader->SetParameterValue(1, 0.0f);
+             fader->SetComponentGuid(u"{10000000-0000-0000-0000-000000000001}");
+             const Edit<hses::IEditAudioComponent> mute(saved->GetMuteComponent());
+             mute->SetParameterValue(0, 0.0f);
+             mute->SetEnabled(false);
+             mute->SetComponentGuid(u"{10000000-0000-0000-0000-000000000002}");
+             const Edit<hses::IEditAudioComponent> output(saved->GetOutputComponent());
+             output->SetComponentID(u"hbe.Output");
+             output->SetEnabled(false);
+             output->SetComponentGuid(u"{10000000-0000-0000-0000-000000000003}");
+             saved->SetSumToMono(true);
+             const Edit<hses::IEditAudioTrack> changed(r.Track(22, kTrackType_AudioClip));
+             Edit<hses::IEditAudioComponent>(changed->GetFaderComponent())->SetParameterValue(0, 0.5f);
+             Edit<hses::IEditAudioComponent>(changed->GetMuteComponent())->SetParameterValue(0, 1.0f);
+             const Edit<hses::IEditAudioComponent> keyed(changed->GetFaderComponent());
+             Edit<hses::IEditKeyframeList>(keyed->GetParameterKeyframes(1))->AddKeyframe(10.0f, 480, 0, 0);
+         },
+         [](SessionOpenerTracks& f) {
+             const auto bare = f.Built(20), saved = f.Built(21), changed = f.Built(22);
+             for (const auto& track : {bare, saved}) {
+                 EXPECT_FALSE(track->PeekFaderComp());
+                 EXPECT_FALSE(track->PeekMuteComp());
+                 EXPECT_FALSE(track->PeekOutputComp());
+             }
+             EXPECT_FALSE(bare->IsMuted());
+             EXPECT_FALSE(bare->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Fader)->GetBypass());
+             const auto guid = [](const char* text) { return zvcore::utility::Guid::FromString(text); };
+             EXPECT_TRUE(saved->IsSumToMono());
+             EXPECT_EQ(saved->GetFaderComp()->GetGuid(), guid("{10000000-0000-0000-0000-000000000001}"));
+             EXPECT_EQ(saved->GetFaderComp()->GetParam(hbe::AudioFaderComp::kVolume), 1.0f);
+             EXPECT_FALSE(saved->GetFaderComp()->GetBypass());
+             EXPECT_EQ(saved->GetMuteComp()->GetGuid(), guid("{10000000-0000-0000-0000-000000000002}"));
+             EXPECT_TRUE(saved->GetMuteComp()->GetBypass());
+             EXPECT_EQ(saved->GetOutputComp()->GetGuid(), guid("{10000000-0000-0000-0000-000000000003}"));
+             EXPECT_TRUE(saved->GetOutputComp()->GetBypass());
+             EXPECT_TRUE(saved->GetOutputComp()->IsSumToMono());
+             EXPECT_EQ(saved->GetOutputComp()->GetAudioFormat(), saved->GetAudioFormat());
+             ASSERT_TRUE(changed->PeekFaderComp());
+             EXPECT_EQ(changed->PeekFaderComp()->GetParam(hbe::AudioFaderComp::kVolume), 0.5f);
+             EXPECT_EQ(changed->PeekFaderComp()->GetAllNonEmptyKeyframes().size(), 1u);
+             ASSERT_TRUE(changed->PeekMuteComp());
+             EXPECT_TRUE(changed->IsMuted());
+         }},
         {"an EQ editor shown in the session stays hidden unless restored",
          [](Record& r, SessionOpenerTracks&) {
              SetSetting(app::kSection_RootPrefsPanelsEffectsRack, u"RestoreWhenOpeningSessions", false);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "MediaTestFiles.h"
 #include "MixTestSupport.h"
@@ -17,6 +18,8 @@
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioMuteComp.h"
+#include "hbe/AudioOutputComp.h"
 #include "hbe/ClipChannelMix.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PanLaw.h"
@@ -428,6 +431,38 @@ TEST_F(Mixer, MutedAndUnsoloedTracksAreLeftOutButASoloedBusKeepsItsSources)
         AddTo(reference, 0, 30000, [&](int c, int64_t t) { return Signal(c, t) * row.heard; });
         EXPECT_LE(MaxDifference(Mix(session, 0, 30000), reference), 1e-6);
     }
+}
+
+// A track's fader, mute and output stage are made on first use: a track that never made them mixes
+// bit for bit as it does once they are made at their defaults, with the switches it kept for them.
+TEST_F(Mixer, UnmadeMixerStagesMixAsTheOnesTheyBecome)
+{
+    const auto source = Source(2, 30000, Signal);
+    auto session = Session();
+    auto bus = AddBus(session);
+    std::vector<TrackPtr> tracks;
+    for (int k = 0; k < 3; ++k) {
+        tracks.push_back(AddTrack(session));
+        AddClip(session, tracks.back(), source, 1000 * k, 20000, 0);
+    }
+    ASSERT_TRUE(session->AssignAudioOutput(tracks[2], bus->GetID(), false, true));
+    tracks[1]->SetSumToMono(true);
+    tracks[2]->SetMixerStageBypass(hbe::AudioTrack::kMixerStage_Fader, true);
+    std::vector<hbe::AudioTrack*> all{tracks[0].get(), tracks[1].get(), tracks[2].get(), bus.get(),
+                                      session->GetAudioTrackGroup()->GetMasterTrack().get()};
+    for (const hbe::AudioTrack* track : all)
+        ASSERT_FALSE(track->PeekFaderComp() || track->PeekMuteComp() || track->PeekOutputComp());
+    const Planes unmade = Mix(session, 0, 30000);
+    ASSERT_FALSE(unmade.empty());
+    for (const hbe::AudioTrack* track : all)
+        EXPECT_FALSE(track->PeekFaderComp() || track->PeekMuteComp() || track->PeekOutputComp()) << "a mix makes none";
+    for (const hbe::AudioTrack* track : all) {
+        track->GetFaderComp();
+        track->GetMuteComp();
+        track->GetOutputComp();
+    }
+    EXPECT_TRUE(tracks[1]->GetOutputComp()->IsSumToMono());
+    EXPECT_EQ(MaxDifference(Mix(session, 0, 30000), unmade), 0.0);
 }
 
 // Clicks at known times: where the stretched mix has its onsets.

@@ -173,6 +173,107 @@ TEST(TrackComponents, AnUnmadeEqualisersSwitchIsKeptUntilItIsMadeAndGoesIntoACop
     EXPECT_TRUE(copy->GetEQComp()->GetBypass());
 }
 
+// A track's fader, mute and output stage are made when first asked for, each with the identity and
+// the switches the track kept for it; a read that must not make one sees a new one as it would be
+// made. Made or not, each reads the same and goes into a copy the same.
+TEST(TrackComponents, AnUnmadeMixerStageReadsAsTheOneItWillBeAndIsMadeWithTheIdentityAndSwitchesKept)
+{
+    using Track = hbe::AudioTrack;
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    const Track::MixerStage stages[] = {Track::kMixerStage_Fader, Track::kMixerStage_Mute, Track::kMixerStage_Output};
+    for (const auto stage : stages)
+        EXPECT_FALSE(track->PeekMixerStage(stage)) << stage;
+    EXPECT_FALSE(track->IsMuted());
+    EXPECT_FALSE(track->IsMuting());
+    EXPECT_FALSE(track->IsSumToMono());
+
+    // Each read of an unmade one: a new one of the same identity, as a made one reads.
+    const auto fader = track->GetMixerStageOrNew(Track::kMixerStage_Fader);
+    EXPECT_EQ(fader->GetIdentifier(), u"hbe.Fader");
+    EXPECT_EQ(fader->GetParam(hbe::AudioFaderComp::kVolume), 1.0f);
+    EXPECT_EQ(fader->GetParam(hbe::AudioFaderComp::kPan), 0.0f);
+    EXPECT_FALSE(fader->GetBypass());
+    EXPECT_EQ(track->GetMixerStageOrNew(Track::kMixerStage_Fader)->GetGuid(), fader->GetGuid());
+    EXPECT_NE(track->GetMixerStageOrNew(Track::kMixerStage_Fader), fader);
+    EXPECT_EQ(track->GetMixerStageOrNew(Track::kMixerStage_Mute)->GetParam(0), 0.0f);
+    EXPECT_EQ(track->GetMixerStageOrNew(Track::kMixerStage_Output)->GetIdentifier(), u"hbe.Output");
+    EXPECT_FALSE(track->GetMixerStageOrNew(Track::kMixerStageCount));
+    for (const auto stage : stages)
+        EXPECT_FALSE(track->PeekMixerStage(stage)) << "a read keeps nothing: " << stage;
+
+    // Identity and switches kept while unmade; the output follows the track's format.
+    const zvcore::utility::Guid guids[] = {zvcore::utility::Guid::Create(), zvcore::utility::Guid::Create(),
+                                           zvcore::utility::Guid::Create()};
+    for (const auto stage : stages) {
+        track->SetMixerStageGuid(stage, guids[stage]);
+        track->SetMixerStageBypass(stage, true);
+    }
+    track->SetSumToMono(true);
+    const auto mono = hbe::AudioFormat::CreateDefaultAudioFormat(1, 48000);
+    track->SetAudioFormat(mono);
+    track->SetMute(false);
+    EXPECT_FALSE(track->PeekMuteComp()) << "unmuting an unmade mute changes nothing";
+    const auto output = boost::dynamic_pointer_cast<hbe::AudioOutputComp>(
+        track->GetMixerStageOrNew(Track::kMixerStage_Output));
+    EXPECT_TRUE(output->IsSumToMono());
+    EXPECT_EQ(output->GetAudioFormat(), mono);
+    EXPECT_TRUE(output->GetBypass());
+
+    // A copy keeps them unmade, with the switches, under identities of its own.
+    const auto copy = track->Clone();
+    for (const auto stage : stages) {
+        EXPECT_FALSE(copy->PeekMixerStage(stage)) << stage;
+        EXPECT_TRUE(copy->GetMixerStageOrNew(stage)->GetBypass()) << stage;
+        EXPECT_NE(copy->GetMixerStageOrNew(stage)->GetGuid(), guids[stage]) << stage;
+    }
+    EXPECT_TRUE(copy->IsSumToMono());
+
+    for (const auto stage : stages) {
+        const auto made = track->GetMixerStage(stage);
+        ASSERT_TRUE(made) << stage;
+        EXPECT_EQ(track->PeekMixerStage(stage), made.get());
+        EXPECT_EQ(made->GetGuid(), guids[stage]);
+        EXPECT_TRUE(made->GetBypass());
+        EXPECT_EQ(track->GetMixerStageOrNew(stage), made);
+        track->SetMixerStageBypass(stage, false);
+        EXPECT_FALSE(made->GetBypass());
+    }
+    EXPECT_EQ(track->GetFaderComp().get(), track->PeekFaderComp());
+    EXPECT_EQ(track->GetOutputComp()->GetAudioFormat(), mono);
+    EXPECT_TRUE(track->GetOutputComp()->IsSumToMono());
+    EXPECT_TRUE(copy->GetFaderComp()->GetBypass()) << "the copy's own";
+}
+
+// Muting makes the mute, which tells the group and the track's listeners as before; the mute of a
+// copy is its own.
+TEST(TrackComponents, MutingATrackMakesItsMuteWhichTellsTheListeners)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    std::vector<bool> heard, heardByGroup;
+    boost::signals2::scoped_connection own =
+        track->GetMuteStateChangedSignal().connect([&](bool muted, hbe::AudioTrack*) { heard.push_back(muted); });
+    boost::signals2::scoped_connection group = session->GetAudioTrackGroup()->GetTrackMuteStateChangedSignal().connect(
+        [&](bool muted, hbe::AudioTrack*) { heardByGroup.push_back(muted); });
+    const auto copy = track->Clone();
+    track->SetMute(true);
+    ASSERT_TRUE(track->PeekMuteComp());
+    EXPECT_TRUE(track->IsMuted());
+    EXPECT_TRUE(track->IsMuting());
+    track->GetMuteComp()->SetMuted(false);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_EQ(heardByGroup, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(copy->IsMuted());
+    copy->SetMute(true);
+    EXPECT_EQ(heard.size(), 2u) << "a copy tells its own listeners";
+    track->SetMixerStageBypass(hbe::AudioTrack::kMixerStage_Mute, true);
+    track->SetMute(true);
+    EXPECT_FALSE(track->IsMuting()) << "a bypassed mute silences nothing";
+}
+
 TEST(TrackComponents, ARacksOwnGroupIsMadeWhenFirstAskedForInTheRacksFormat)
 {
     const auto rack = hbe::AudioHvCompRack::Create(u"R");

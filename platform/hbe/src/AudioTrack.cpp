@@ -81,7 +81,7 @@ boost::intrusive_ptr<AudioHvComp> MakeEqualizer(const zvcore::utility::Guid& gui
 
 AudioTrack::AudioTrack(const AudioFormat& format, const zvcore::UTF16String& name)
     : Track(name), format_(format), rack_(AudioHvCompRack::Create(name)), preRender_(new PreRenderState),
-      fader_(AudioFaderComp::Create()), mute_(AudioMuteComp::Create()), output_(AudioOutputComp::Create(format)),
+      stageGuids_{zvcore::utility::Guid::Create(), zvcore::utility::Guid::Create(), zvcore::utility::Guid::Create()},
       eqGuid_(zvcore::utility::Guid::Create())
 {
     rack_->SetAudioFormat(format_);
@@ -100,10 +100,16 @@ AudioTrack::AudioTrack(const AudioTrack& other)
       nullOutputPort_(other.nullOutputPort_),
       nullInputDescription_(other.nullInputDescription_),
       nullOutputDescription_(other.nullOutputDescription_),
-      fader_(other.fader_->Clone()),
-      mute_(other.mute_->Clone()),
-      output_(other.output_->Clone()),
+      fader_(other.fader_ ? other.fader_->Clone() : nullptr),
+      mute_(other.mute_ ? other.mute_->Clone() : nullptr),
+      output_(other.output_ ? other.output_->Clone() : nullptr),
       eq_(other.eq_ ? other.eq_->Clone() : nullptr),
+      // A copy has identities of its own, as a clone of each stage has.
+      stageGuids_{fader_ ? fader_->GetGuid() : zvcore::utility::Guid::Create(),
+                  mute_ ? mute_->GetGuid() : zvcore::utility::Guid::Create(),
+                  output_ ? output_->GetGuid() : zvcore::utility::Guid::Create()},
+      stageBypass_(other.stageBypass_),
+      sumToMono_(other.sumToMono_),
       eqGuid_(eq_ ? eq_->GetGuid() : zvcore::utility::Guid::Create()),
       eqBypass_(other.eqBypass_),
       solo_(other.solo_),
@@ -117,6 +123,8 @@ AudioTrack::AudioTrack(const AudioTrack& other)
 {
     preRender_->RequestSetMode(other.preRender_->GetMode());
     ConnectComponents();
+    if (mute_)
+        mute_->SetChangeHandler([this](bool muted) { NotifyMute(muted); });
     for (size_t i = 0; i < sends_.size(); ++i)
         if (other.sends_[i]) {
             sends_[i] = other.sends_[i]->Clone();
@@ -127,7 +135,8 @@ AudioTrack::AudioTrack(const AudioTrack& other)
 AudioTrack::~AudioTrack()
 {
     // The components may outlive the track.
-    mute_->SetChangeHandler({});
+    if (mute_)
+        mute_->SetChangeHandler({});
     rack_->ReleaseChangeNotice(this);
     for (const auto& send : sends_)
         if (send)
@@ -136,8 +145,102 @@ AudioTrack::~AudioTrack()
 
 void AudioTrack::ConnectComponents()
 {
-    mute_->SetChangeHandler([this](bool muted) { NotifyMute(muted); });
     rack_->SetChangeNotice(this, [this] { RenderedAudioChanged(); });
+}
+
+boost::intrusive_ptr<AudioComponent> AudioTrack::NewMixerStage(MixerStage stage) const
+{
+    boost::intrusive_ptr<AudioComponent> fresh;
+    switch (stage) {
+    case kMixerStage_Fader:
+        fresh = AudioFaderComp::Create();
+        break;
+    case kMixerStage_Mute:
+        fresh = AudioMuteComp::Create();
+        break;
+    case kMixerStage_Output: {
+        const boost::intrusive_ptr<AudioOutputComp> output = AudioOutputComp::Create(format_);
+        output->SetSumToMono(sumToMono_);
+        fresh = output;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    fresh->SetGuid(stageGuids_[stage]);
+    if (stageBypass_[stage])
+        fresh->SetBypass(true);
+    return fresh;
+}
+
+void AudioTrack::MakeMixerStage(MixerStage stage) const
+{
+    const boost::intrusive_ptr<AudioComponent> fresh = NewMixerStage(stage);
+    switch (stage) {
+    case kMixerStage_Fader:
+        fader_ = static_cast<AudioFaderComp*>(fresh.get());
+        break;
+    case kMixerStage_Mute:
+        mute_ = static_cast<AudioMuteComp*>(fresh.get());
+        // The mute tells the track's listeners. Made on a read, of a track that is never itself
+        // const (tracks live by counted reference).
+        mute_->SetChangeHandler([track = const_cast<AudioTrack*>(this)](bool muted) { track->NotifyMute(muted); });
+        break;
+    case kMixerStage_Output:
+        output_ = static_cast<AudioOutputComp*>(fresh.get());
+        break;
+    default:
+        break;
+    }
+}
+
+AudioComponent* AudioTrack::PeekMixerStage(MixerStage stage) const
+{
+    switch (stage) {
+    case kMixerStage_Fader:
+        return fader_.get();
+    case kMixerStage_Mute:
+        return mute_.get();
+    case kMixerStage_Output:
+        return output_.get();
+    default:
+        return nullptr;
+    }
+}
+
+boost::intrusive_ptr<AudioComponent> AudioTrack::GetMixerStage(MixerStage stage) const
+{
+    if (stage < 0 || stage >= kMixerStageCount)
+        return nullptr;
+    if (!PeekMixerStage(stage))
+        MakeMixerStage(stage);
+    return PeekMixerStage(stage);
+}
+
+boost::intrusive_ptr<AudioComponent> AudioTrack::GetMixerStageOrNew(MixerStage stage) const
+{
+    if (AudioComponent* made = PeekMixerStage(stage))
+        return made;
+    return NewMixerStage(stage);
+}
+
+void AudioTrack::SetMixerStageGuid(MixerStage stage, const zvcore::utility::Guid& guid)
+{
+    if (stage < 0 || stage >= kMixerStageCount)
+        return;
+    stageGuids_[stage] = guid;
+    if (AudioComponent* made = PeekMixerStage(stage))
+        made->SetGuid(guid);
+}
+
+void AudioTrack::SetMixerStageBypass(MixerStage stage, bool bypass)
+{
+    if (stage < 0 || stage >= kMixerStageCount)
+        return;
+    if (AudioComponent* made = PeekMixerStage(stage))
+        made->SetBypass(bypass);
+    else
+        stageBypass_[stage] = bypass;
 }
 
 void AudioTrack::NotifyMute(bool muted)
@@ -154,18 +257,33 @@ void AudioTrack::NotifySolo()
     soloChanged_(solo_, this);
 }
 
-boost::intrusive_ptr<AudioFaderComp> AudioTrack::GetFaderComp() const { return fader_; }
-boost::intrusive_ptr<AudioMuteComp> AudioTrack::GetMuteComp() const { return mute_; }
+boost::intrusive_ptr<AudioFaderComp> AudioTrack::GetFaderComp() const
+{
+    if (!fader_)
+        MakeMixerStage(kMixerStage_Fader);
+    return fader_;
+}
+boost::intrusive_ptr<AudioMuteComp> AudioTrack::GetMuteComp() const
+{
+    if (!mute_)
+        MakeMixerStage(kMixerStage_Mute);
+    return mute_;
+}
 
 boost::intrusive_ptr<AudioComponent> AudioTrack::GetComponent(ComponentSlot slot) const
 {
     if (slot == kComponentSlot_ClipGain || slot == kComponentSlot_Pan)
-        return fader_;
+        return GetFaderComp();
     if (slot >= AudioHvCompRack::kSlotCount)
         return nullptr;
     return rack_->GetSlotInfo(unsigned(slot)).component;
 }
-boost::intrusive_ptr<AudioOutputComp> AudioTrack::GetOutputComp() const { return output_; }
+boost::intrusive_ptr<AudioOutputComp> AudioTrack::GetOutputComp() const
+{
+    if (!output_)
+        MakeMixerStage(kMixerStage_Output);
+    return output_;
+}
 boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const
 {
     if (!eq_)
@@ -204,14 +322,15 @@ bool AudioTrack::SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& outp
 {
     if (!output)
         return false;
-    output->SetSumToMono(output_->IsSumToMono());
+    output->SetSumToMono(IsSumToMono());
     output_ = output;
     return true;
 }
 
 std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetComponents() const
 {
-    std::vector<boost::intrusive_ptr<AudioComponent>> components{fader_, mute_, output_, GetEQComp()};
+    std::vector<boost::intrusive_ptr<AudioComponent>> components{GetFaderComp(), GetMuteComp(), GetOutputComp(),
+                                                                 GetEQComp()};
     for (const auto& send : sends_)
         if (send) {
             components.push_back(send);
@@ -226,7 +345,8 @@ void AudioTrack::SetAudioFormat(const AudioFormat& format)
 {
     const bool changed = !(format == format_);
     format_ = format;
-    output_->SetAudioFormat(format);
+    if (output_)
+        output_->SetAudioFormat(format);
     if (changed)
         RenderedAudioChanged();
 }
@@ -239,9 +359,16 @@ void AudioTrack::SetPhaseInverted(bool invert)
     RenderedAudioChanged();
 }
 
-bool AudioTrack::IsMuted() const { return mute_->IsMuted(); }
-bool AudioTrack::IsSumToMono() const { return output_->IsSumToMono(); }
-void AudioTrack::SetSumToMono(bool sum) { output_->SetSumToMono(sum); }
+// A stage not yet made reads as a new one: unmuted, not summed unless switched so here.
+bool AudioTrack::IsMuted() const { return mute_ && mute_->IsMuted(); }
+bool AudioTrack::IsSumToMono() const { return output_ ? output_->IsSumToMono() : sumToMono_; }
+void AudioTrack::SetSumToMono(bool sum)
+{
+    if (output_)
+        output_->SetSumToMono(sum);
+    else
+        sumToMono_ = sum;
+}
 
 boost::intrusive_ptr<AudioHvCompRack> AudioTrack::GetAudioHvCompRack() const { return rack_; }
 boost::intrusive_ptr<PreRenderState> AudioTrack::GetPreRenderState() const { return preRender_; }
@@ -253,7 +380,12 @@ boost::intrusive_ptr<AudioSendComp> AudioTrack::GetAudioSendComp(int index) cons
     return sends_[size_t(index)];
 }
 
-void AudioTrack::SetMute(bool mute) { mute_->SetMuted(mute); } // its handler fires the signal
+void AudioTrack::SetMute(bool mute)
+{
+    // An unmade mute is unmuted already: nothing changes, nothing to tell.
+    if (mute_ || mute)
+        GetMuteComp()->SetMuted(mute); // its handler fires the signal
+}
 
 void AudioTrack::SetSolo(bool solo)
 {

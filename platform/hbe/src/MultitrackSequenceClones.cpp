@@ -169,7 +169,7 @@ MultitrackSequence::CloneFor(CloneKind kind, const AudioTrack* target,
             // The clips as they are: no processing of the tracks they sit on.
             track->rack_->ClearRack();
             track->SetMute(false);
-            track->fader_->SetBypass(true);
+            track->SetMixerStageBypass(AudioTrack::kMixerStage_Fader, true);
             if (track->eq_) // a flat one not yet made processes nothing already
                 track->eq_->SetBypass(true);
             track->phaseInvert_ = false;

@@ -129,7 +129,13 @@ public:
     /// The send in the slot, null when the slot feeds nothing (also outside 0 to kMaxSends - 1).
     boost::intrusive_ptr<AudioSendComp> GetAudioSendComp(int index) const;
 
-    // --- components: fader, mute, output and equaliser, each with its bypass switch
+    // --- components: fader, mute, output and equaliser, each with its bypass switch. The fader, the
+    // mute and the output stage are made when first asked for (main thread): most tracks keep
+    // them as made. Until then the track keeps each one's identity and switch (and the output's
+    // sum-to-mono switch), and a read that must not make one takes a new one as it would be made
+    // (the ...OrNew forms), which the track does not keep.
+    /// The mixer stages made on first use.
+    enum MixerStage { kMixerStage_Fader, kMixerStage_Mute, kMixerStage_Output, kMixerStageCount };
     /// Volume and pan. Never null.
     boost::intrusive_ptr<AudioFaderComp> GetFaderComp() const;
     /// The component in the slot: the fader for kComponentSlot_ClipGain and kComponentSlot_Pan,
@@ -139,6 +145,20 @@ public:
     boost::intrusive_ptr<AudioMuteComp> GetMuteComp() const;
     /// The output stage, in the track's format, with the sum-to-mono switch. Never null.
     boost::intrusive_ptr<AudioOutputComp> GetOutputComp() const;
+    /// The stage when it has been made; null while the track has the one it started with.
+    AudioFaderComp* PeekFaderComp() const { return fader_.get(); }
+    AudioMuteComp* PeekMuteComp() const { return mute_.get(); }
+    AudioOutputComp* PeekOutputComp() const { return output_.get(); }
+    AudioComponent* PeekMixerStage(MixerStage stage) const;
+    /// The stage, made when it is not yet; null for another number.
+    boost::intrusive_ptr<AudioComponent> GetMixerStage(MixerStage stage) const;
+    /// The stage when made, else a new one with the identity and switches it will have; null for
+    /// another number.
+    boost::intrusive_ptr<AudioComponent> GetMixerStageOrNew(MixerStage stage) const;
+    /// Gives the stage, made or still to be made, its identity (a session's).
+    void SetMixerStageGuid(MixerStage stage, const zvcore::utility::Guid& guid);
+    /// Switches the stage, made or still to be made, off (bypassed) or on.
+    void SetMixerStageBypass(MixerStage stage, bool bypass);
     /// Puts in another output stage (a session's), which takes the track's sum-to-mono switch.
     /// False, changing nothing, for null.
     bool SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& output);
@@ -218,8 +238,12 @@ private:
     friend class AudioTrackGroup;
     friend class MultitrackSequence;
 
-    // The mute component tells the track's listeners, the rack what it renders.
+    // The rack tells the track what it renders.
     void ConnectComponents();
+    // A new one of the stage with the identity and switches kept for it; null for another number.
+    boost::intrusive_ptr<AudioComponent> NewMixerStage(MixerStage stage) const;
+    // Makes the stage as the track keeps it (main thread).
+    void MakeMixerStage(MixerStage stage) const;
     // The group's signal first, then the track's own.
     void NotifyMute(bool muted);
     void NotifySolo();
@@ -235,10 +259,16 @@ private:
     zvcore::UTF16String nullInputDescription_;
     zvcore::UTF16String nullOutputDescription_;
     std::array<boost::intrusive_ptr<AudioSendComp>, kMaxSends> sends_;
-    boost::intrusive_ptr<AudioFaderComp> fader_;
-    boost::intrusive_ptr<AudioMuteComp> mute_;
-    boost::intrusive_ptr<AudioOutputComp> output_;
+    // Null until made (see GetMixerStage).
+    mutable boost::intrusive_ptr<AudioFaderComp> fader_;
+    mutable boost::intrusive_ptr<AudioMuteComp> mute_;
+    mutable boost::intrusive_ptr<AudioOutputComp> output_;
     mutable boost::intrusive_ptr<AudioHvComp> eq_;
+    // Each stage's identity from the start, and its switch until it is made.
+    std::array<zvcore::utility::Guid, kMixerStageCount> stageGuids_;
+    std::array<bool, kMixerStageCount> stageBypass_{};
+    // The output stage's switch until it is made.
+    bool sumToMono_ = false;
     // The equaliser's identity from the start, and its switch until it is made.
     zvcore::utility::Guid eqGuid_;
     bool eqBypass_ = false;

@@ -28,6 +28,7 @@ MixParam ParamOf(const AudioComponent* component, int index, float scale, float 
 
 namespace {
 
+// A fader not made yet is the one a track starts with: neutral, as a missing component reads.
 // A track's parameters follow their keyframes unless its automation is off.
 bool Automated(const AudioTrack& track) { return track.GetAutomationMode() != kAutomationMode_Off; }
 
@@ -35,12 +36,12 @@ bool Automated(const AudioTrack& track) { return track.GetAutomationMode() != kA
 
 MixParam TrackVolume(const AudioTrack& track)
 {
-    return ParamOf(track.GetFaderComp().get(), AudioFaderComp::kVolume, 1.0f, 1.0f, Automated(track));
+    return ParamOf(track.PeekFaderComp(), AudioFaderComp::kVolume, 1.0f, 1.0f, Automated(track));
 }
 
 MixParam TrackPan(const AudioTrack& track)
 {
-    return ParamOf(track.GetFaderComp().get(), AudioFaderComp::kPan, 0.01f, 0.0f, Automated(track));
+    return ParamOf(track.PeekFaderComp(), AudioFaderComp::kPan, 0.01f, 0.0f, Automated(track));
 }
 
 MixParam SendLevel(const AudioTrack& track, const AudioSendComp& send)

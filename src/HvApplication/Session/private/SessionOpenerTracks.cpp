@@ -290,12 +290,40 @@ void SessionOpener::AddAudioTrackToSequence(const boost::intrusive_ptr<Multitrac
     track->SetSolo(query->IsSolo());
     track->SetSoloSafe(query->IsSoloSafe());
 
-    SetAudioComponent(track->GetFaderComp(), ComponentQuery(query->GetFaderComponent()), false);
-    SetAudioComponent(track->GetMuteComp(), ComponentQuery(query->GetMuteComponent()), false);
+    // The fader and the mute are made only when the session changes their values; else the track
+    // keeps the identity they were saved with and their switch.
+    using Stage = hbe::AudioTrack::MixerStage;
+    for (const auto& [stage, stored] : {std::pair(Stage::kMixerStage_Fader, ComponentQuery(query->GetFaderComponent())),
+                                        std::pair(Stage::kMixerStage_Mute, ComponentQuery(query->GetMuteComponent()))}) {
+        if (!stored)
+            continue;
+        const boost::intrusive_ptr<hbe::AudioComponent> fresh =
+            track->PeekMixerStage(stage) ? nullptr : track->GetMixerStageOrNew(stage);
+        if (fresh && LeavesAsMade(*stored, *fresh)) {
+            if (stored->GetParameterCount() != 0) {
+                SetComponentIdentity(fresh, stored);
+                track->SetMixerStageGuid(stage, fresh->GetGuid());
+            }
+            track->SetMixerStageBypass(stage, !stored->IsEnabled());
+        } else {
+            SetAudioComponent(track->GetMixerStage(stage), stored, false);
+        }
+    }
 
+    // A session's output stage replaces the track's; one of the kind the track makes itself, without
+    // values of its own, stays unmade with the session's identity and switch.
     if (const ComponentQuery output(query->GetOutputComponent()); output) {
         const UTF16String id = Take(output->GetComponentID());
-        if (!id.empty()) {
+        const boost::intrusive_ptr<hbe::AudioComponent> fresh =
+            id == hbe::AudioOutputComp::kIdentifier && !track->PeekOutputComp()
+                ? track->GetMixerStageOrNew(Stage::kMixerStage_Output)
+                : nullptr;
+        if (fresh && LeavesAsMade(*output, *fresh)) {
+            track->SetSumToMono(query->IsSumToMono());
+            SetComponentIdentity(fresh, output);
+            track->SetMixerStageGuid(Stage::kMixerStage_Output, fresh->GetGuid());
+            track->SetMixerStageBypass(Stage::kMixerStage_Output, !output->IsEnabled());
+        } else if (!id.empty()) {
             const boost::intrusive_ptr<hbe::AudioOutputComp> made = boost::dynamic_pointer_cast<hbe::AudioOutputComp>(
                 hbe::AudioCompFactory::GetInstance().CreateAudioComp(id, track->GetAudioFormat()));
             if (made && track->SetOutputComp(made)) {

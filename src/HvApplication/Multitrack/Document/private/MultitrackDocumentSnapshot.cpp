@@ -576,9 +576,10 @@ void MultitrackDocument::WriteAudioTrackFields(const boost::intrusive_ptr<hbe::A
     const int32_t nullInput = track->GetNullPortID(true), nullOutput = track->GetNullPortID(false);
     edit.SetInputPortID(uint32_t(nullInput != -1 ? nullInput : track->GetInputPortID()));
     edit.SetOutputPortID(uint32_t(nullOutput != -1 ? nullOutput : track->GetOutputPortID()));
-    WriteComponent(track->GetFaderComp().get(), edit.GetFaderComponent(), 0);
-    WriteComponent(track->GetMuteComp().get(), edit.GetMuteComponent(), 0);
-    WriteComponent(track->GetOutputComp().get(), edit.GetOutputComponent(), 0);
+    // Stages not made yet are written as the track would make them, and stay unmade.
+    WriteComponent(track->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Fader).get(), edit.GetFaderComponent(), 0);
+    WriteComponent(track->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Mute).get(), edit.GetMuteComponent(), 0);
+    WriteComponent(track->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Output).get(), edit.GetOutputComponent(), 0);
     WriteComponent(track->GetEQCompOrFlat().get(), edit.GetEQComponent(), 0);
     if (clipTrack) {
         edit.SetPreRendered(track->GetPreRenderState()->GetMode());
