@@ -8,6 +8,8 @@ thread_local BlockingHook* tHook = nullptr;
 
 BlockingHook::~BlockingHook() = default;
 
+BlockingHook::Carried BlockingHook::CarryMainThreadCall(const boost::function<void()>&, int) { return Carried::kNo; }
+
 BlockingHook* SetThreadBlockingHook(BlockingHook* hook)
 {
     BlockingHook* previous = tHook;

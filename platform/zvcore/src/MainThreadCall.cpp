@@ -70,6 +70,11 @@ bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs
         call();
         return true;
     }
+    if (BlockingHook* hook = GetThreadBlockingHook()) {
+        const BlockingHook::Carried carried = hook->CarryMainThreadCall(call, timeoutMs);
+        if (carried != BlockingHook::Carried::kNo)
+            return carried == BlockingHook::Carried::kRan;
+    }
 
     auto state = std::make_shared<CallState>();
     state->call = &call;

@@ -299,6 +299,12 @@ size_t MainThreadQueue::RunUntilIdle()
     return impl_->RunDue();
 }
 
+void MainThreadQueue::RunHandedCall(const boost::function<void()>& call)
+{
+    const Impl::Pumping pumping(*impl_);
+    call();
+}
+
 bool MainThreadQueue::IsPumping() const { return impl_->pumping.load() > 0; }
 
 size_t MainThreadQueue::RunFor(milliseconds duration)

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,9 @@ thread_local ScriptRun* tScriptingRun = nullptr;
 constexpr size_t kScriptingThreadStack = size_t(64) << 20;
 // A main thread with nothing due looks again this often (delayed calls, a manual clock).
 constexpr std::chrono::milliseconds kIdleLook(20);
+// The scripting thread moves off the main thread's core at most this often: a move costs tens of
+// microseconds, and a scheduler that keeps putting the two together wins.
+constexpr std::chrono::milliseconds kLeaveCoreEvery(2);
 
 } // namespace
 
@@ -55,24 +59,45 @@ struct WorkQueue {
 // the scripting thread has given it away, and the scripting thread takes it back only once the
 // main thread is between calls. Shared with the queue's post listener, which a posting thread may
 // still be calling after the run has ended.
-// The state moves by compare-and-swap, so a hand-over takes no lock: each side spins briefly on
-// the count of changes and sleeps on the condition only when the other side is slow to answer; a
-// change takes the lock to wake a sleeper only when one is there.
+// The state moves by compare-and-swap, so a hand-over takes no lock: each side spins while the
+// other has a core of its own and sleeps on the condition only when the other is slow to answer;
+// a change takes the lock to wake a sleeper only when one is there.
+// A main-thread call of the scripting thread (the most frequent hand-over by far) does not go
+// through the state or the queue: the scripting thread hands the call over, the main thread takes
+// it, runs it and answers, each on a cache line of its own that only it writes (but for the
+// withdrawal of a call not taken in time), so a call moves one line each way between the cores.
 struct Turn {
     enum State : int {
-        kScriptHolds, // the scripting thread runs; the main thread is parked
+        kScriptHolds, // the scripting thread runs (or waits for a handed call); the main thread is parked
         kGivenAway,   // the scripting thread waits; the main thread may run calls
         kMainRunning, // the main thread runs calls; the scripting thread waits for their end
         kFinished,    // the body has ended
     };
+    using time_point = std::chrono::steady_clock::time_point;
 
-    std::atomic<int> state{kScriptHolds};
-    std::atomic<uint64_t> changes{0};
+    alignas(64) std::atomic<int> state{kScriptHolds};
     std::atomic<int> sleepers{0};
-    std::mutex mutex;
-    std::condition_variable changed;
-    // Where the scripting thread waits, for the main thread's spin.
+    // Counts changes of the state and posts to the main thread.
+    std::atomic<uint64_t> changes{0};
+    // Where the scripting thread runs, for the main thread's spin.
     zvcore::threads::SpinPeer scriptingThread;
+
+    // Written by the scripting thread: the count of calls handed over, and the last one with the
+    // time by which it must start.
+    alignas(64) std::atomic<uint64_t> handedCount{0};
+    const boost::function<void()>* handed = nullptr;
+    time_point handedUntil;
+    // The count of handed calls settled: taken by the main thread, or withdrawn by the scripting
+    // thread when the main thread did not take it in time. Whoever moves it settles the call.
+    alignas(64) std::atomic<uint64_t> settledCount{0};
+    // Written by the main thread: the count of handed calls answered, and whether the last one ran
+    // (it does not once its time to start has passed) and what it threw.
+    alignas(64) std::atomic<uint64_t> answeredCount{0};
+    bool handedRan = false;
+    std::exception_ptr handedError;
+
+    alignas(64) std::mutex mutex;
+    std::condition_variable changed;
 
     // Moves the state from `from` to `to`; false (and `from` the state found) when it was not
     // `from`. A move is told like any change.
@@ -94,29 +119,39 @@ struct Turn {
     void Changed()
     {
         changes.fetch_add(1);
-        // A sleeper counted itself before it looked at `changes` under the lock: it either sees
-        // this change there or is woken here.
+        Wake();
+    }
+
+    // Wakes the sleepers after a change of what they wait for. A sleeper counted itself before it
+    // looked under the lock: it either sees the change there or is woken here.
+    void Wake()
+    {
         if (sleepers.load() != 0) {
             std::lock_guard<std::mutex> lock(mutex);
             changed.notify_all();
         }
     }
 
-    // Waits for a change after `seen` (read before the state that made the caller wait) or
-    // until `until`; `peer` is the thread whose change is awaited.
-    void WaitForChange(uint64_t seen, const zvcore::threads::SpinPeer& peer,
-                       std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max())
+    // Waits until `ready()` (atomics only) holds or until `until`; `peer` is the thread whose
+    // change is awaited.
+    template <class Ready>
+    void Wait(const Ready& ready, const zvcore::threads::SpinPeer& peer, time_point until = time_point::max())
     {
-        if (zvcore::threads::SpinUntil([&] { return changes.load(std::memory_order_acquire) != seen; }, &peer))
+        if (zvcore::threads::SpinPaired(ready, peer))
             return;
         std::unique_lock<std::mutex> lock(mutex);
         sleepers.fetch_add(1);
-        auto changedSince = [&] { return changes.load() != seen; };
-        if (until == std::chrono::steady_clock::time_point::max())
-            changed.wait(lock, changedSince);
+        if (until == time_point::max())
+            changed.wait(lock, ready);
         else
-            changed.wait_until(lock, until, changedSince);
+            changed.wait_until(lock, until, ready);
         sleepers.fetch_sub(1);
+    }
+
+    // Waits for a change after `seen` (read before the state that made the caller wait).
+    void WaitForChange(uint64_t seen, const zvcore::threads::SpinPeer& peer, time_point until = time_point::max())
+    {
+        Wait([&] { return changes.load(std::memory_order_acquire) != seen; }, peer, until);
     }
 };
 
@@ -126,12 +161,16 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
     ScriptRun& run;
     std::shared_ptr<WorkQueue> work;
     std::shared_ptr<Turn> turn;
-    std::atomic<size_t> used{0};
+    // The memory account, which the scripting thread books on every allocation of the engine, on
+    // a cache line of its own: the main thread reads the fields above on every hand-over.
+    alignas(64) std::atomic<size_t> used{0};
     std::atomic<size_t> cap{0};
-    pthread_t scriptingThread{};
+    alignas(64) pthread_t scriptingThread{};
 
     std::function<void()> body;
     std::exception_ptr error;
+    // When the scripting thread last moved off the main thread's core.
+    std::chrono::steady_clock::time_point lastLeft;
 
     time_point BeginWait() override
     {
@@ -153,6 +192,87 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
         }
         if (cutShort)
             throw ScriptException(kScriptException_TimeLimit);
+    }
+
+    Carried CarryMainThreadCall(const boost::function<void()>& call, int timeoutMs) override
+    {
+        const time_point deadline = run.GetDeadline();
+        time_point until = deadline;
+        if (timeoutMs >= 0)
+            until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+        LeaveMainThreadsCore();
+        Turn& t = *turn;
+        t.scriptingThread.Note();
+        const uint64_t number = t.handedCount.load(std::memory_order_relaxed) + 1;
+        t.handed = &call;
+        t.handedUntil = until;
+        t.handedCount.store(number);
+        t.Wake();
+        const auto answered = [&] { return t.answeredCount.load(std::memory_order_acquire) == number; };
+        t.Wait(answered, zvcore::threads::MainThreadSpinPeer(), until);
+        if (!answered()) {
+            // Not taken in time: withdrawn, so it never runs, unless the main thread takes it first.
+            uint64_t open = number - 1;
+            if (t.settledCount.compare_exchange_strong(open, number))
+                return NotStarted(until == deadline);
+            t.Wait(answered, zvcore::threads::MainThreadSpinPeer());
+        }
+        if (t.handedError) {
+            // Taken out of the turn, so the exception object belongs to this thread alone.
+            std::exception_ptr error = std::move(t.handedError);
+            t.handedError = nullptr;
+            std::rethrow_exception(error);
+        }
+        return t.handedRan ? Carried::kRan : NotStarted(until == deadline);
+    }
+
+    // A call not started in time; past the run's deadline that is the time-limit error.
+    static Carried NotStarted(bool atDeadline)
+    {
+        if (atDeadline)
+            throw ScriptException(kScriptException_TimeLimit);
+        return Carried::kNotStarted;
+    }
+
+    // Waking a sleeper tends to put it on the waker's core, where the two threads then take turns
+    // at two switches a call instead of each answering from a core of its own. The scripting
+    // thread that finds the main thread on its core moves off it, at most every kLeaveCoreEvery.
+    void LeaveMainThreadsCore()
+    {
+        if (!zvcore::threads::MainThreadSpinPeer().OnCallersCore())
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLeft < kLeaveCoreEvery)
+            return;
+        lastLeft = now;
+        zvcore::threads::LeaveCore();
+    }
+
+    // The main thread's side of the handed call `number`: taken unless withdrawn, then the calls
+    // due before it, as the queue would have run them, then the call itself unless its time to
+    // start has passed meanwhile.
+    void RunHandedCall(zvcore::threads::MainThreadQueue& queue, uint64_t number)
+    {
+        Turn& t = *turn;
+        uint64_t open = number - 1;
+        if (!t.settledCount.compare_exchange_strong(open, number))
+            return;
+        zvcore::threads::Clock::time_point due;
+        if (queue.NextDueTime(due) && due <= queue.Now())
+            queue.RunUntilIdle();
+        const bool inTime = std::chrono::steady_clock::now() < t.handedUntil;
+        if (inTime) {
+            queue.RunHandedCall([&t] {
+                try {
+                    (*t.handed)();
+                } catch (...) {
+                    t.handedError = std::current_exception();
+                }
+            });
+        }
+        t.handedRan = inTime;
+        t.answeredCount.store(number);
+        t.Wake();
     }
 
     static void* ThreadEntry(void* self)
@@ -182,15 +302,30 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
         std::shared_ptr<Turn> shared = turn;
         std::shared_ptr<void> listening = queue.OnPost([shared] { shared->Changed(); });
         zvcore::threads::SpinPeer& here = zvcore::threads::MainThreadSpinPeer();
+        Turn& t = *turn;
+        // The handed calls this thread has looked at.
+        uint64_t taken = 0;
         for (;;) {
             here.Note();
             // Read before the state and the queue, so a change after either ends the wait below.
-            const uint64_t seen = turn->changes.load();
-            const int state = turn->state.load();
+            const uint64_t seen = t.changes.load();
+            const uint64_t handed = t.handedCount.load();
+            const int state = t.state.load();
             if (state == Turn::kFinished)
                 return;
+            if (handed != taken) {
+                taken = handed;
+                RunHandedCall(queue, handed);
+                continue;
+            }
             if (state != Turn::kGivenAway) {
-                turn->WaitForChange(seen, turn->scriptingThread);
+                // Parked while the script runs, for its next call or wait.
+                t.Wait(
+                    [&] {
+                        return t.changes.load(std::memory_order_acquire) != seen ||
+                               t.handedCount.load(std::memory_order_acquire) != taken;
+                    },
+                    t.scriptingThread);
                 continue;
             }
             zvcore::threads::Clock::time_point due;

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include <boost/function.hpp>
+
 namespace zvcore::threads {
 
 class BlockingHook {
@@ -21,6 +23,19 @@ public:
     /// waited for happened. May throw (the bound's own failure), but only after it has taken back
     /// what BeginWait gave away.
     virtual void EndWait(bool cutShort) = 0;
+
+    enum class Carried {
+        kNo,         // not carried: the caller posts the call and waits as any thread does
+        kRan,        // the call ran to its end on the main thread
+        kNotStarted, // the main thread did not start it in time; it never runs now
+    };
+    /// A main-thread call of the hook's thread (CallFunctionOnMainThread), carried by the hook
+    /// itself: a hook whose thread the main thread is parked for hands the call over directly,
+    /// without a post to the queue and the wake-up of its pump. Waits for the start at most
+    /// `timeoutMs` (negative: no time-out of its own) and the hook's bound, and for a started call
+    /// to its end; rethrows the call's exception; throws the bound's failure, as EndWait does,
+    /// when the bound passed before the start. The default carries nothing.
+    virtual Carried CarryMainThreadCall(const boost::function<void()>& call, int timeoutMs);
 };
 
 /// Installs `hook` (not owned) for the calling thread; null removes it. Returns the one before.

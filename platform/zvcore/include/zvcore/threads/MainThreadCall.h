@@ -14,7 +14,8 @@ namespace zvcore::threads {
 /// time: it is then withdrawn and never runs, so it may safely refer to the caller's locals. A
 /// call that has started is waited for to its end. An exception thrown by the call is thrown
 /// again on the calling thread. An empty function gives false. A thread with a blocking hook
-/// (BlockingHook.h) tells it around the wait, and a wait for the start ends at the hook's bound.
+/// (BlockingHook.h) tells it around the wait, and a wait for the start ends at the hook's bound;
+/// a hook may carry the call to the main thread itself, under the same rules.
 bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs);
 
 /// The same for a call with a result: empty when the call did not run in time.

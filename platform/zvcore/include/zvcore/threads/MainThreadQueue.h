@@ -61,7 +61,12 @@ public:
     /// first.
     bool RunUntil(const boost::function<bool()>& done, milliseconds bound);
 
-    /// True while a pump (RunUntilIdle, RunFor, RunUntil) runs on some thread. Any thread.
+    /// Runs `call`, handed to the pumping thread directly instead of posted, as a call of its own:
+    /// the queue counts as pumping meanwhile. Its exception passes to the caller.
+    void RunHandedCall(const boost::function<void()>& call);
+
+    /// True while a pump (RunUntilIdle, RunFor, RunUntil, RunHandedCall) runs on some thread. Any
+    /// thread.
     bool IsPumping() const;
 
     /// `listener` is called on the posting thread after every post, without the queue's lock, so a

@@ -20,13 +20,29 @@
 
 namespace zvscripting::threads {
 
+/// Runs `step`; nothing escapes it. A script error's text, or the text of type 16 for any other
+/// exception (and for a script error without text, which would otherwise pass as success), is kept
+/// in `errorText`, which stays empty on success.
+template <class Step>
+void RunKeepingErrorText(const Step& step, std::string& errorText)
+{
+    try {
+        step();
+    } catch (const ScriptException& e) {
+        errorText = e.what();
+        if (errorText.empty())
+            errorText = GetExceptionString(kScriptException_MainThreadFailure);
+    } catch (...) {
+        errorText = GetExceptionString(kScriptException_MainThreadFailure);
+    }
+}
+
 /// A step to run on the main thread, shared by the waiting thread and the main thread.
 class FunctionExecutorBase : public boost::enable_shared_from_this<FunctionExecutorBase> {
 public:
     virtual ~FunctionExecutorBase();
-    /// Runs the step on the main thread; nothing escapes it. A script error's text, or the text
-    /// of type 16 for any other exception (and for a script error without text, which would
-    /// otherwise pass as success), is kept as the error text.
+    /// Runs the step on the main thread; nothing escapes it. Its failure's text is kept as the
+    /// error text (RunKeepingErrorText).
     virtual void ExecuteSelf() = 0;
     /// Empty unless the step failed.
     const std::string& GetErrorText() const { return errorText_; }
@@ -37,15 +53,7 @@ protected:
     template <class Step>
     void RunKeepingError(const Step& step)
     {
-        try {
-            step();
-        } catch (const ScriptException& e) {
-            errorText_ = e.what();
-            if (errorText_.empty())
-                errorText_ = GetExceptionString(kScriptException_MainThreadFailure);
-        } catch (...) {
-            errorText_ = GetExceptionString(kScriptException_MainThreadFailure);
-        }
+        RunKeepingErrorText(step, errorText_);
     }
 
 private:
