@@ -8,9 +8,10 @@
 // or not at all. The result types in use have their names below; other types use the template.
 // Called on the main thread itself, a runner runs the step at once.
 
+#include <string>
+
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
-#include <boost/make_shared.hpp>
 
 #include "Document/Document.h"
 #include "hbe/Clip.h"
@@ -25,25 +26,29 @@ namespace hsc::dom {
 /// The time-out every call site passes (the library's unit, milliseconds).
 constexpr int kUIThreadTimeout = zvscripting::kSynchronousTimeoutMs;
 
+// The step's result and failure come back through the runner's own frame rather than a shared
+// executor: the step runs before the runner returns or never, and a call from a script moves every
+// cache line the main thread touches between the two threads' cores, so the fewer the better.
 template <class R>
 R CallFunctionOnUIThread(const boost::function<R()>& step, int timeoutMs)
 {
-    auto executor = boost::make_shared<zvscripting::threads::FunctionExecutor<R>>(step);
-    if (!zvscripting::threads::CallFunctionOnUIThread_Syncronous(executor, timeoutMs))
-        throw zvscripting::ScriptException(zvscripting::kScriptException_NoResponse);
-    if (!executor->GetErrorText().empty())
-        throw zvscripting::ScriptException(executor->GetErrorText());
-    return executor->GetResult();
+    R result{};
+    std::string errorText;
+    zvscripting::threads::DirectVoidCallOnUIThread(
+        [&] { zvscripting::threads::RunKeepingErrorText([&] { result = step(); }, errorText); }, timeoutMs);
+    if (!errorText.empty())
+        throw zvscripting::ScriptException(errorText);
+    return result;
 }
 
 /// A step without a result.
 inline void CallVoidFunctionOnUIThread(const boost::function<void()>& step, int timeoutMs)
 {
-    auto executor = boost::make_shared<zvscripting::threads::FunctionVoidExecutor>(step);
-    if (!zvscripting::threads::CallFunctionOnUIThread_Syncronous(executor, timeoutMs))
-        throw zvscripting::ScriptException(zvscripting::kScriptException_NoResponse);
-    if (!executor->GetErrorText().empty())
-        throw zvscripting::ScriptException(executor->GetErrorText());
+    std::string errorText;
+    zvscripting::threads::DirectVoidCallOnUIThread(
+        [&] { zvscripting::threads::RunKeepingErrorText(step, errorText); }, timeoutMs);
+    if (!errorText.empty())
+        throw zvscripting::ScriptException(errorText);
 }
 
 inline bool CallBoolFunctionOnUIThread(const boost::function<bool()>& step, int timeoutMs)
