@@ -133,8 +133,10 @@ zvscripting::ScriptObjectPtr AudioTrackProxyCollection::GetByIndex(int index) co
 {
     if (index < 0 || index >= GetLength())
         return nullptr;
-    const TrackPtr track = CallFunctionOnUIThread<TrackPtr>(
-        boost::bind(&AudioTrackProxyCollection::GetByIndex_UIThread, this, index), kUIThreadTimeout);
+    // A lambda, not a bind: it fits in the function object, so the step costs no allocation and
+    // the main thread reads no line of the heap for it.
+    const TrackPtr track =
+        CallFunctionOnUIThread<TrackPtr>([this, index] { return GetByIndex_UIThread(index); }, kUIThreadTimeout);
     return track ? CachedTrack(track->GetID()) : nullptr;
 }
 
