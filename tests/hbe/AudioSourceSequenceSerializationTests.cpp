@@ -269,6 +269,37 @@ TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
     EXPECT_EQ(back->GetAudioFormat(), empty->GetAudioFormat());
 }
 
+TEST(AudioSourceSequenceSerialization, RefusesALengthBeyondTheFarthestFileTime)
+{
+    // A record of silence only: nothing but its length limits what it rebuilds (and what a save of
+    // it would write).
+    const auto empty = AudioSourceSequence::CreateEmpty(u"e", AudioFormat::CreateDefaultAudioFormat(1, 48000));
+    PropList base;
+    empty->SerializeOut(base);
+    auto silence = [&](int64_t length) {
+        PropList list = base;
+        list.SetValue("Duration", length);
+        PropList* channel = list.GetSubList("Channels")->GetSubList("0");
+        channel->SetValue("Kind", std::vector<int32_t>{0});
+        channel->SetValue("Source", std::vector<int32_t>{-1});
+        channel->SetValue("FileChannel", std::vector<int32_t>{0});
+        channel->SetValue("Offset", std::vector<int64_t>{0});
+        channel->SetValue("Length", std::vector<int64_t>{length});
+        return list;
+    };
+    const auto farthest = AudioSourceSequence::CreateFromSerialized(silence(int64_t(1) << 53));
+    ASSERT_TRUE(farthest);
+    EXPECT_EQ(farthest->GetDuration(), int64_t(1) << 53);
+
+    for (const int64_t length : {(int64_t(1) << 53) + 1, INT64_MAX}) {
+        SCOPED_TRACE(length);
+        zvcore::UTF16String error;
+        EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(silence(length), &error));
+        EXPECT_EQ(zvcore::UTF16to8(error), "The audio cannot be recovered: its length of " + std::to_string(length) +
+                                               " samples lies beyond the 9007199254740992 samples a file can hold.");
+    }
+}
+
 TEST(AudioSourceSequenceSerialization, FilesOfManyChannelsRoundTrip)
 {
     // More than eight channels read in shorter regions; the references must land on the same grid.

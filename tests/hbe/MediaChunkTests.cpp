@@ -100,6 +100,17 @@ TEST(MediaChunks, PacketValuesWinOverChunkValues)
     // A file with no metadata at all gets no packet.
     ASSERT_TRUE(ReadMetadataChunksFromMemory(Riff({}), resources));
     EXPECT_TRUE(resources.empty());
+
+    // A chunk's reference past the farthest time a file gives is not taken; its date still is.
+    for (const uint64_t reference : {(uint64_t(1) << 53) + 1, uint64_t(INT64_MAX)}) {
+        SCOPED_TRACE(reference);
+        ASSERT_TRUE(ReadMetadataChunksFromMemory(Riff({{"bext", Bext(reference, "2024-05-01", "")}}), resources));
+        const MetadataResource* made = Find(resources, MetadataResource::GetXmpMetadataResourceID());
+        ASSERT_TRUE(made);
+        const std::string text = Bytes(*made);
+        EXPECT_NE(text.find("2024-05-01"), std::string::npos);
+        EXPECT_EQ(text.find("timeReference"), std::string::npos);
+    }
 }
 
 /// Markers through the chunks of a file and back: insert, write the file, read, extract.

@@ -108,6 +108,49 @@ TEST(XmpMetadata, OtherToolsValuesShow)
     EXPECT_EQ(empty->GetEmbeddedProjectPath(), u"");
 }
 
+TEST(XmpMetadata, TimesBeforeZeroOrBeyondTheFarthestFileTimeAreLeftOut)
+{
+    // Each entry alone is left out; the good ones around it stay (a negative start within the
+    // bound too). At f1 a start of 2^53 / 48000 + 1 frames is 2^53 + some samples at 48 kHz.
+    const auto x = Loaded(Packet(R"(
+  <bext:timeReference>9223372036854775807</bext:timeReference>
+  <xmpDM:Tracks><rdf:Bag>
+    <rdf:li rdf:parseType="Resource"><xmpDM:frameRate>f48000</xmpDM:frameRate>
+      <xmpDM:markers><rdf:Seq>
+        <rdf:li xmpDM:startTime="100" xmpDM:name="first"/>
+        <rdf:li xmpDM:startTime="9223372036854775807" xmpDM:name="at the end of 64 bits"/>
+        <rdf:li xmpDM:startTime="9007199254740993" xmpDM:name="one past"/>
+        <rdf:li xmpDM:startTime="-9007199254740993" xmpDM:name="one past before the start"/>
+        <rdf:li xmpDM:startTime="-1" xmpDM:name="before the start"/>
+        <rdf:li xmpDM:startTime="5" xmpDM:duration="9223372036854775807" xmpDM:name="endless"/>
+        <rdf:li xmpDM:startTime="5" xmpDM:duration="-10" xmpDM:name="backwards"/>
+        <rdf:li xmpDM:startTime="9007199254740992" xmpDM:name="farthest"/>
+      </rdf:Seq></xmpDM:markers></rdf:li>
+    <rdf:li rdf:parseType="Resource"><xmpDM:frameRate>f1</xmpDM:frameRate>
+      <xmpDM:markers><rdf:Seq>
+        <rdf:li xmpDM:startTime="187649984474" xmpDM:name="beyond once in samples"/>
+        <rdf:li xmpDM:startTime="2" xmpDM:name="two seconds"/>
+      </rdf:Seq></xmpDM:markers></rdf:li>
+  </rdf:Bag></xmpDM:Tracks>)"));
+    MarkerList markers;
+    x->GetPrimaryMarkers(markers, 48000);
+    ASSERT_EQ(markers.size(), 4u);
+    EXPECT_EQ(markers[0]->GetName(), u"first");
+    EXPECT_EQ(markers[1]->GetName(), u"before the start");
+    EXPECT_EQ(markers[2]->GetName(), u"farthest");
+    EXPECT_EQ(markers[2]->GetStart(), int64_t(1) << 53);
+    EXPECT_EQ(markers[3]->GetName(), u"two seconds");
+    EXPECT_EQ(markers[3]->GetStart(), 96000);
+
+    // A time reference past the farthest time or before 0 is none.
+    int64_t offset = 7;
+    EXPECT_FALSE(x->GetBwfTimeOffset(offset));
+    EXPECT_FALSE(Loaded(Packet("<bext:timeReference>-48000</bext:timeReference>"))->GetBwfTimeOffset(offset));
+    EXPECT_EQ(offset, 7);
+    EXPECT_TRUE(Loaded(Packet("<bext:timeReference>9007199254740992</bext:timeReference>"))->GetBwfTimeOffset(offset));
+    EXPECT_EQ(offset, int64_t(1) << 53);
+}
+
 TEST(XmpMetadata, MarkersWrittenAtOneRateReadBackAtAnother)
 {
     boost::intrusive_ptr<XmpMetadata> x = new XmpMetadata;

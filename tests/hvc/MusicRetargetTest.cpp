@@ -207,6 +207,18 @@ TEST(MusicRetargetAnalysis, DamagedTextIsNoAnalysis)
     for (const std::string& text : {std::string(), std::string("zz"), good.substr(0, good.size() - 2),
                                     good.substr(0, good.size() - 1), good + "00", beyond})
         EXPECT_FALSE(MusicRetargetData::Deserialize(text)) << text.size();
+
+    // A range past the farthest time a file gives is no analysis either.
+    const auto ofLength = [](int64_t length) {
+        MusicRetargetData at(true);
+        at.SetAnalysis(kRate, length, 120.0, {});
+        return MusicRetargetData::Deserialize(at.Serialize());
+    };
+    const auto farthest = ofLength(int64_t(1) << 53);
+    ASSERT_TRUE(farthest);
+    EXPECT_EQ(farthest->GetLength(), int64_t(1) << 53);
+    EXPECT_FALSE(ofLength((int64_t(1) << 53) + 1));
+    EXPECT_FALSE(ofLength(INT64_MAX));
 }
 
 struct RenderCase {

@@ -15,6 +15,7 @@
 #include "SoundFileSupport.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/AudioSourceSequence.h"
+#include "zvcore/utility/FileTimeBound.h"
 #include "hbe/MediaReader.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
@@ -189,6 +190,11 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
         !list.GetValue("SampleType", sampleType) || !list.GetValue("ChannelLayout", layout) ||
         !list.GetValue("Duration", duration) || duration < 0 || int(layout.size()) > kMaxFileChannels) {
         Fail(errorText, "its description is missing or damaged.");
+        return nullptr;
+    }
+    if (duration > zvcore::utility::kFarthestFileTime) {
+        Fail(errorText, "its length of " + std::to_string(duration) + " samples lies beyond the " +
+                            std::to_string(zvcore::utility::kFarthestFileTime) + " samples a file can hold.");
         return nullptr;
     }
     list.GetValue("Name", name);

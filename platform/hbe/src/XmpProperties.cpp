@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "zvcore/utility/FileTimeBound.h"
 #include "xmp/XMPMeta.h"
 #include "xmp/XMPNamespaces.h"
 
@@ -130,7 +131,8 @@ bool GetTimeReference(const xmp::Node& root, int64_t& value)
 {
     const std::string* text = Text(root, ns::kBWF, "timeReference");
     int64_t parsed = 0;
-    if (!text || !ParseInt(*text, parsed))
+    // A reference before the file's origin or past the farthest time is damage: the file has none.
+    if (!text || !ParseInt(*text, parsed) || !zvcore::utility::IsFileTimeFromZero(parsed))
         return false;
     value = parsed;
     return true;
@@ -185,7 +187,7 @@ void SetTrackList(xmp::Node& root, const std::vector<iXMLTrack>& tracks)
 
 void MergeBext(xmp::Node& root, const chunks::BextFields& bext)
 {
-    if (!Text(root, ns::kBWF, "timeReference") && bext.timeReference <= uint64_t(std::numeric_limits<int64_t>::max()))
+    if (!Text(root, ns::kBWF, "timeReference") && bext.timeReference <= uint64_t(zvcore::utility::kFarthestFileTime))
         SetTimeReference(root, static_cast<int64_t>(bext.timeReference));
     if (!Text(root, ns::kBWF, "originationDate") && xmp::IsValidText(bext.originationDate))
         SetText(root, ns::kBWF, "originationDate", bext.originationDate);
@@ -233,11 +235,17 @@ void ReadMarkers(const xmp::Node& root, int32_t sampleRate, uint32_t types, Mark
             const MarkerType type = TypeOf(typeText ? *typeText : trackType ? *trackType : std::string());
             if (!(type & types))
                 continue;
+            // A start past the farthest time a file gives either way (starts may be negative on
+            // the way through edits) or a length below 0 or past it is damage: that one is left out.
+            const int64_t startSamples = ToSamples(startFrames, rate, scale, sampleRate);
+            const int64_t lengthSamples = ToSamples(durationFrames, rate, scale, sampleRate);
+            if (!zvcore::utility::IsWithinFileTime(startSamples) ||
+                !zvcore::utility::IsFileTimeFromZero(lengthSamples))
+                continue;
             const std::string* name = xmp::ChildText(m, ns::kDM, "name");
             const std::string* comment = xmp::ChildText(m, ns::kDM, "comment");
             markers.push_back(new Marker(type, name ? zvcore::UTF8to16(*name) : zvcore::UTF16String(),
-                                         ToSamples(startFrames, rate, scale, sampleRate),
-                                         ToSamples(durationFrames, rate, scale, sampleRate),
+                                         startSamples, lengthSamples,
                                          comment ? zvcore::UTF8to16(*comment) : zvcore::UTF16String()));
         }
     }

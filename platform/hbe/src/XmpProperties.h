@@ -33,7 +33,8 @@ void MergeBext(xmp::Node& root, const chunks::BextFields& bext);
 void MergeTrackList(xmp::Node& root, const std::vector<iXMLTrack>& tracks);
 
 /// Appends the markers of the given types (an OR of MarkerType bits) at `sampleRate`, in packet
-/// order; nothing at a rate of 0 or below.
+/// order; nothing at a rate of 0 or below. An entry whose start, in samples, lies beyond
+/// kFarthestFileTime either way, or whose length is negative or beyond it, is left out.
 void ReadMarkers(const xmp::Node& root, int32_t sampleRate, uint32_t types, MarkerList& markers);
 /// Replaces every marker track by one track per marker type, timed at `sampleRate`.
 void WriteMarkers(xmp::Node& root, const MarkerList& markers, int32_t sampleRate);

@@ -12,6 +12,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "zvcore/utility/FileTimeBound.h"
 #include "zvcore/UTF16String.h"
 
 namespace app::session {
@@ -20,13 +21,14 @@ struct AudioComponentInfo;
 struct ClipInfo;
 struct SessionInfo;
 
-/// The farthest time, in samples either way, a session file may give: what a typed time may be
-/// (some 5,900 years at 48 kHz), so that no sum of two of them overflows.
-inline constexpr int64_t kFarthestFileTime = int64_t(1) << 53;
+/// The farthest time, in samples either way, a session file may give: the bound of every time
+/// read from a file.
+inline constexpr int64_t kFarthestFileTime = zvcore::utility::kFarthestFileTime;
 
 /// The first time of the tree beyond kFarthestFileTime either way (a clip's end counted as its
 /// start plus its length), said as "the clip 2 of track 1 has a duration of N samples"; empty when
-/// every time is within it. Covers what CloneSessionInfo converts but the XMP packet's markers.
+/// every time is within it. Covers what CloneSessionInfo converts but the XMP packet's markers,
+/// which its reader leaves out when beyond the bound.
 std::string FindTimeBeyondBound(const SessionInfo& info);
 
 /// A copy of every record of the tree at the session's own rate; nothing is shared with `info`.

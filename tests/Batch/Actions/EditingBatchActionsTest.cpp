@@ -189,6 +189,7 @@ TEST_F(EditingSteps, InsertSilenceCountsSamplesAtTheDocumentsRate)
         {0.5, 22050, true, 11025},
         {std::numeric_limits<double>::quiet_NaN(), 44100, false, 0},
         {1e300, 44100, false, 0},
+        {2e11, 48000, false, 0}, // 9.6e15 samples: within 64 bits, beyond the farthest time of a file
         {std::numeric_limits<double>::infinity(), 48000, false, 0},
         {-1.0, 44100, true, 0}, // the command inserts nothing for a negative count
     };

@@ -292,6 +292,11 @@ TEST_F(EffectSteps, GeneratorsKeepTheBaseDurationForADamagedLength)
         {"a damaged length keeps the base's duration", 0, 44100, 48000, 0, kFrames},
         {"a damaged rate keeps the base's duration", 441000, 0, 48000, 0, kFrames},
         {"an overflowing length keeps the base's duration", INT64_MAX / 2, 1, 48000, 0, kFrames},
+        // Within 64 bits, but past the farthest time a file gives once at the document's rate.
+        {"a length beyond the farthest time keeps the base's duration", (int64_t(1) << 52) + 1, 24000, 48000, 0,
+         kFrames},
+        {"a stored length beyond the farthest time keeps the base's duration", (int64_t(1) << 53) + 1, 48000, 48000,
+         0, kFrames},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -115,7 +115,8 @@ public:
     /// Names the project; an empty path removes the link.
     bool EmbedProjectPath(const zvcore::UTF16String& path);
 
-    /// The broadcast-wave time reference in samples; false when the file has none.
+    /// The broadcast-wave time reference in samples; false when the file has none, or one that is
+    /// negative or beyond zvcore::utility::kFarthestFileTime.
     bool GetBwfTimeOffset(int64_t& offset) const;
     bool SetBwfTimeOffset(int64_t offset);
     /// The broadcast-wave description, originator and originator reference; false when the packet
@@ -133,7 +134,8 @@ public:
     bool GetiXMLTrackList(std::vector<iXMLTrack>& tracks) const;
     bool SetiXMLTrackList(const std::vector<iXMLTrack>& tracks);
 
-    // Markers, at sample positions of `sampleRate` (none at a rate of 0 or below).
+    // Markers, at sample positions of `sampleRate` (none at a rate of 0 or below); an entry
+    // beyond kFarthestFileTime either way, or of a negative length, is left out.
     /// Replaces `markers` by the cue and CD-track markers.
     void GetPrimaryMarkers(MarkerList& markers, int32_t sampleRate) const;
     /// Replaces `markers` by the cart and subclip markers.

@@ -8,6 +8,7 @@
 
 #include "hvc/components/ComponentIDs.h"
 #include "zvaudiodsp/Fft.h"
+#include "zvcore/utility/FileTimeBound.h"
 
 namespace hvc::components {
 
@@ -847,7 +848,8 @@ boost::intrusive_ptr<MusicRetargetData> MusicRetargetData::Deserialize(const std
     const int64_t length = Take<int64_t>(bytes, at);
     const double tempo = Take<double>(bytes, at);
     const uint32_t count = Take<uint32_t>(bytes, at);
-    if (valid > 1 || rate <= 0 || length < 0 || !std::isfinite(tempo) || (bytes.size() - at) / kBeatBytes != count ||
+    if (valid > 1 || rate <= 0 || !zvcore::utility::IsFileTimeFromZero(length) || !std::isfinite(tempo) ||
+        (bytes.size() - at) / kBeatBytes != count ||
         (bytes.size() - at) % kBeatBytes != 0)
         return nullptr;
     std::vector<Beat> beats(count);

@@ -81,7 +81,7 @@ UTF16String TimeBeyondBound(const CDTrackInfo& track, size_t number)
         {track.pause, "$$$/app/CDLayoutSerializer/TrackPauseBeyond=the track @0 has a pause of @1 samples"},
     };
     for (const auto& [value, key] : times)
-        if (value < -bound || value > bound)
+        if (!zvcore::utility::IsWithinFileTime(value))
             return zvcore::utility::ReplaceInString(GetLocString(key), Decimal(static_cast<long long>(number)), Decimal(value)) +
                    zvcore::utility::ReplaceInString(
                        GetLocString("$$$/app/CDLayoutSerializer/BeyondBound=, beyond the @0 samples a layout can hold"),

@@ -523,7 +523,7 @@ class TimeBound {
 public:
     bool Time(int64_t value, const std::string& what)
     {
-        if (value >= -kFarthestFileTime && value <= kFarthestFileTime)
+        if (zvcore::utility::IsWithinFileTime(value))
             return true;
         found_ = what + " of " + std::to_string(value) + " samples";
         return false;

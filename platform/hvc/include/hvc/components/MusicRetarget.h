@@ -61,7 +61,8 @@ public:
     void SetAnalysis(int sampleRate, int64_t length, double tempo, std::vector<Beat> beats);
 
     /// The analysis as text (hexadecimal bytes), to keep on a clip; Deserialize reads it back and
-    /// gives null for text that is not a whole, consistent analysis (outside input).
+    /// gives null for text that is not a whole, consistent analysis (outside input), or whose length
+    /// lies beyond zvcore::utility::kFarthestFileTime.
     std::string Serialize() const;
     static boost::intrusive_ptr<MusicRetargetData> Deserialize(const std::string& text);
 

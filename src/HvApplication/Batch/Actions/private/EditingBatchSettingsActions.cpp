@@ -11,6 +11,7 @@
 #include "Preferences/PresetManager.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioSourceSequence.h"
+#include "zvcore/utility/FileTimeBound.h"
 #include "zvaudiofilterhost/PresetData.h"
 #include "zvcore/proplist/PropList.h"
 
@@ -115,10 +116,10 @@ bool InsertSilenceAction::ExecuteOnDocument(boost::intrusive_ptr<WaveDocument> d
 {
     if (!document)
         return false;
-    // The seconds come from a favorite or a preference: a count no 64-bit number holds is refused
-    // before the cast, which would not be defined.
+    // The seconds come from a favorite or a preference: a count beyond the farthest time a file
+    // gives is refused before the cast (which would not be defined past 64 bits).
     const double samples = double(document->GetAudioSampleRate()) * seconds_;
-    if (!std::isfinite(samples) || std::fabs(samples) >= 9.2e18)
+    if (!std::isfinite(samples) || std::fabs(samples) > double(zvcore::utility::kFarthestFileTime))
         return false;
     document->InsertSilence(int64_t(samples));
     return true;

@@ -5,6 +5,7 @@
 #include "Batch/Actions/BatchActionManager.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFormat.h"
+#include "zvcore/utility/FileTimeBound.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvcore/proplist/PropList.h"
 
@@ -79,12 +80,12 @@ bool GeneratorAction::GenerateStoredLength(boost::intrusive_ptr<zvaudiofilterhos
     if (!filter || !document || document->GetSelectionLength() != 0)
         return true;
     const int rate = document->GetAudioSampleRate();
-    // Values from a favorites file: a length that is not positive, a rate of 0 or a length that
-    // does not fit at the new rate keep the duration the base gave.
-    if (length_ <= 0 || sampleRate_ <= 0 || rate <= 0)
+    // Values from a favorites file: a length that is not positive, a rate of 0 or a length beyond
+    // the farthest time a file gives, at either rate, keep the duration the base gave.
+    if (length_ <= 0 || length_ > zvcore::utility::kFarthestFileTime || sampleRate_ <= 0 || rate <= 0)
         return true;
     const __int128 scaled = __int128(length_) * rate / sampleRate_;
-    if (scaled >= __int128(std::numeric_limits<int64_t>::max()))
+    if (scaled > __int128(zvcore::utility::kFarthestFileTime))
         return true;
     const int64_t samples = hbe::UpdateValueFromPossibleSampleRateChange(length_, uint32_t(sampleRate_), uint32_t(rate));
     filter->SetCurrentDuration(double(samples));
