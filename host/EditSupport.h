@@ -13,6 +13,7 @@
 
 #include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/UTF16Streams.h"
+#include "zvcore/utility/FileTimeBound.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace app {
@@ -51,7 +52,7 @@ bool ConvertUnit(double& value, const std::string& unit, const std::string& want
 
 /// The largest count of samples a time on a line may come to (2^53, some 5,900 years at 48 kHz):
 /// it leaves headroom for every sum of times an edit makes, and a double holds it exactly.
-constexpr int64_t kLargestTime = int64_t(1) << 53;
+constexpr int64_t kLargestTime = zvcore::utility::kFarthestFileTime;
 
 /// A time as a person types it: a whole number of samples, or seconds as "1.5s", "250ms", "mm:ss"
 /// or "hh:mm:ss" (the seconds may have a fraction: "01:02:03.250"), converted at `rate` samples a

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "zvcore/utility/FileTimeBound.h"
+
 namespace app {
 
-constexpr int64_t kFarthestSessionTime = int64_t(1) << 53;
+constexpr int64_t kFarthestSessionTime = zvcore::utility::kFarthestFileTime;
 
 /// `a + b`, kept within kFarthestSessionTime either way.
 inline int64_t SessionTimeSum(int64_t a, int64_t b)
