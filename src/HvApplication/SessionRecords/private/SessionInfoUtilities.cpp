@@ -518,30 +518,36 @@ std::map<uint32_t, std::pair<int64_t, int64_t>> TrimFilesToNeededArea(SessionInf
 
 namespace {
 
-/// Walks the times of a tree until one is beyond the bound.
+/// Walks the times of a tree until one is beyond the bound. What a time is, is said (`what`,
+/// `owner`: callables giving the text) only for the one found: an open walks every clip.
 class TimeBound {
 public:
-    bool Time(int64_t value, const std::string& what)
+    template <class Say>
+    bool Time(int64_t value, const Say& what)
     {
         if (zvcore::utility::IsWithinFileTime(value))
             return true;
-        found_ = what + " of " + std::to_string(value) + " samples";
+        found_ = what() + " of " + std::to_string(value) + " samples";
         return false;
     }
-    bool Component(const boost::intrusive_ptr<AudioComponentInfo>& component, const std::string& owner)
+    template <class Owner>
+    bool Component(const boost::intrusive_ptr<AudioComponentInfo>& component, const Owner& owner)
     {
         return !component || Component(*component, owner);
     }
-    bool Component(const AudioComponentInfo& component, const std::string& owner)
+    template <class Owner>
+    bool Component(const AudioComponentInfo& component, const Owner& owner)
     {
         for (size_t p = 0; p < component.parameters.size(); ++p)
             if (const auto& parameter = component.parameters[p])
                 for (const Keyframe& keyframe : parameter->keyframes)
-                    if (!Time(keyframe.time, owner + " has a keyframe of parameter " + std::to_string(p) + " at"))
+                    if (!Time(keyframe.time,
+                              [&] { return owner() + " has a keyframe of parameter " + std::to_string(p) + " at"; }))
                         return false;
         return true;
     }
-    bool Rack(const boost::intrusive_ptr<EffectsRackInfo>& rack, const std::string& owner)
+    template <class Owner>
+    bool Rack(const boost::intrusive_ptr<EffectsRackInfo>& rack, const Owner& owner)
     {
         if (!rack)
             return true;
@@ -552,24 +558,31 @@ public:
                 return false;
         return true;
     }
-    bool Fade(const boost::intrusive_ptr<FadeInfo>& fade, const std::string& owner)
+    template <class Owner>
+    bool Fade(const boost::intrusive_ptr<FadeInfo>& fade, const Owner& owner)
     {
-        return !fade || (Time(fade->beginOffset, owner + " starts at") && Time(fade->endOffset, owner + " ends at"));
+        return !fade || (Time(fade->beginOffset, [&] { return owner() + " starts at"; }) &&
+                         Time(fade->endOffset, [&] { return owner() + " ends at"; }));
     }
-    bool Clip(const ClipInfo& clip, const std::string& owner)
+    template <class Owner>
+    bool Clip(const ClipInfo& clip, const Owner& owner)
     {
         int64_t end = 0;
-        return Time(clip.startTime, owner + " starts at") && Time(clip.duration, owner + " has a duration") &&
-               Time(clip.sourceStart, owner + " has an in-point") &&
-               Time(__builtin_add_overflow(clip.startTime, clip.duration, &end) ? INT64_MAX : end, owner + " ends at") &&
-               Fade(clip.fadeIn, "the fade in of " + owner) && Fade(clip.fadeOut, "the fade out of " + owner) &&
-               Component(clip.volume, owner) && Component(clip.mute, owner) && Component(clip.output, owner) &&
-               Rack(clip.effectsRack, owner);
+        return Time(clip.startTime, [&] { return owner() + " starts at"; }) &&
+               Time(clip.duration, [&] { return owner() + " has a duration"; }) &&
+               Time(clip.sourceStart, [&] { return owner() + " has an in-point"; }) &&
+               Time(__builtin_add_overflow(clip.startTime, clip.duration, &end) ? INT64_MAX : end,
+                    [&] { return owner() + " ends at"; }) &&
+               Fade(clip.fadeIn, [&] { return "the fade in of " + owner(); }) &&
+               Fade(clip.fadeOut, [&] { return "the fade out of " + owner(); }) && Component(clip.volume, owner) &&
+               Component(clip.mute, owner) && Component(clip.output, owner) && Rack(clip.effectsRack, owner);
     }
-    bool Clips(const TrackInfo& track, const std::string& owner)
+    template <class Owner>
+    bool Clips(const TrackInfo& track, const Owner& owner)
     {
         for (size_t c = 0; c < track.clips.size(); ++c)
-            if (track.clips[c] && !Clip(*track.clips[c], "the clip " + std::to_string(c + 1) + " of " + owner))
+            if (track.clips[c] &&
+                !Clip(*track.clips[c], [&] { return "the clip " + std::to_string(c + 1) + " of " + owner(); }))
                 return false;
         return true;
     }
@@ -579,32 +592,40 @@ private:
     std::string found_;
 };
 
+/// A text said as it stands.
+auto Said(const char* text)
+{
+    return [text] { return std::string(text); };
+}
+
 } // namespace
 
 std::string FindTimeBeyondBound(const SessionInfo& info)
 {
     TimeBound bound;
     const bool within = [&] {
-        if (!bound.Time(info.duration, "the session has a duration") ||
-            !bound.Time(info.state.selectionStart, "the selection starts at") ||
-            !bound.Time(info.state.selectionLength, "the selection has a length") ||
-            !bound.Time(info.state.viewStart, "the view starts at") ||
-            !bound.Time(info.state.viewLength, "the view has a length") ||
-            !bound.Time(info.state.playPosition, "the play position is at") ||
-            !bound.Time(info.state.smpteStart, "the time code starts at"))
+        if (!bound.Time(info.duration, Said("the session has a duration")) ||
+            !bound.Time(info.state.selectionStart, Said("the selection starts at")) ||
+            !bound.Time(info.state.selectionLength, Said("the selection has a length")) ||
+            !bound.Time(info.state.viewStart, Said("the view starts at")) ||
+            !bound.Time(info.state.viewLength, Said("the view has a length")) ||
+            !bound.Time(info.state.playPosition, Said("the play position is at")) ||
+            !bound.Time(info.state.smpteStart, Said("the time code starts at")))
             return false;
         for (size_t f = 0; f < info.files.size(); ++f)
-            if (info.files[f] && !bound.Time(info.files[f]->duration, "the file " + std::to_string(f + 1) + " has a length"))
+            if (info.files[f] &&
+                !bound.Time(info.files[f]->duration, [&] { return "the file " + std::to_string(f + 1) + " has a length"; }))
                 return false;
         for (size_t m = 0; m < info.markers.size(); ++m) {
             const auto& marker = info.markers[m];
-            if (marker && (!bound.Time(marker->GetStart(), "the marker " + std::to_string(m + 1) + " starts at") ||
-                           !bound.Time(marker->GetLength(), "the marker " + std::to_string(m + 1) + " has a length")))
+            const auto named = [&] { return "the marker " + std::to_string(m + 1); };
+            if (marker && (!bound.Time(marker->GetStart(), [&] { return named() + " starts at"; }) ||
+                           !bound.Time(marker->GetLength(), [&] { return named() + " has a length"; })))
                 return false;
         }
         for (size_t t = 0; t < info.audioTracks.size(); ++t) {
             const auto& track = info.audioTracks[t];
-            const std::string owner = "track " + std::to_string(t + 1);
+            const auto owner = [&] { return "track " + std::to_string(t + 1); };
             if (track && (!bound.Clips(*track, owner) || !bound.Component(track->audio.volume, owner) ||
                           !bound.Component(track->audio.mute, owner) || !bound.Component(track->audio.output, owner) ||
                           !bound.Component(track->audio.eq, owner) || !bound.Rack(track->effectsRack, owner)))
@@ -615,7 +636,8 @@ std::string FindTimeBeyondBound(const SessionInfo& info)
                         return false;
         }
         for (size_t t = 0; t < info.videoTracks.size(); ++t)
-            if (info.videoTracks[t] && !bound.Clips(*info.videoTracks[t], "video track " + std::to_string(t + 1)))
+            if (info.videoTracks[t] &&
+                !bound.Clips(*info.videoTracks[t], [&] { return "video track " + std::to_string(t + 1); }))
                 return false;
         return true;
     }();
