@@ -4,8 +4,10 @@
 #include "Multitrack/Document/MultitrackDocument.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Document/FileNameUtils.h"
@@ -16,34 +18,33 @@ namespace app {
 
 namespace {
 
-/// Whether files can be made in the folder: an existing one takes a probe file of a name no file
-/// has (made exclusively, removed at once), a missing one can be made (and is removed again).
-bool CanWrite(const zvcore::filesupport::Dir& folder)
+/// Whether a file can be made in the folder that is there: a probe file of a name no file has,
+/// made exclusively and removed at once.
+bool TakesAFile(const std::string& folder)
+{
+    std::string probe = folder + "/.hvprobe-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+/// Whether files can be made in the folder: one that is there takes a probe file; one that is not
+/// can be made when nothing is in its place and its parent takes a file (`parentTakes`, asked once
+/// for the folders of one parent). A missing folder is not made here: it is made on first use.
+template <class ParentTakes>
+bool CanWrite(const zvcore::filesupport::Dir& folder, ParentTakes& parentTakes)
 {
     if (folder.IsEmpty())
         return false;
-    try {
-        if (folder.Exists()) {
-            std::string probe = folder.NativePath() + "/.hvprobe-XXXXXX";
-            const int fd = mkstemp(probe.data());
-            if (fd < 0)
-                return false;
-            close(fd);
-            unlink(probe.c_str());
-            return true;
-        }
-        folder.Create();
-    } catch (const zvcore::filesupport::dir_exception&) {
-        return false;
-    } catch (const zvcore::filesupport::file_exception&) {
-        return false;
-    }
-    try {
-        folder.Delete();
-    } catch (const zvcore::filesupport::dir_exception&) {
-        // It could be made; that it stays does no harm.
-    }
-    return true;
+    if (folder.Exists())
+        return TakesAFile(folder.NativePath());
+    struct stat st {};
+    if (::lstat(folder.NativePath().c_str(), &st) == 0)
+        return false; // a file (or a link to nothing) in the way
+    return parentTakes();
 }
 
 } // namespace
@@ -67,8 +68,14 @@ void MultitrackDocument::SetDirectories(const zvcore::filesupport::Dir& folder, 
     zvcore::UTF16String recorded = name + u"_Recorded";
     ReplaceIllegalCharacters(recorded);
     Dir recordedFilesDir(folder, recorded);
+    std::optional<bool> folderTakes;
+    const auto parentTakes = [&] {
+        if (!folderTakes)
+            folderTakes = TakesAFile(folder.NativePath());
+        return *folderTakes;
+    };
     for (Dir* dir : {&mConformedFilesDir, &mRenderedFilesDir, &mBouncedFilesDir, &mMergedFilesDir, &recordedFilesDir})
-        if (!CanWrite(*dir))
+        if (!CanWrite(*dir, parentTakes))
             *dir = GetUserDocumentsVersionDir();
     if (mRecordingHelper)
         mRecordingHelper->SetRecordedFilesDir(recordedFilesDir);
