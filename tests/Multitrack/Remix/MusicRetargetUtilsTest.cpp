@@ -276,6 +276,24 @@ TEST_F(MusicRetargetUtils, TheRetargetedClipsAreThoseWithResults)
     EXPECT_EQ(clips, std::vector<remix::ClipPtr>{clip});
 }
 
+TEST_F(MusicRetargetUtils, TheRetargetedClipsComeInTrackOrderAndByStartInEachTrack)
+{
+    // Made in another order than the tracks' (and than where they sit in memory): their remixes
+    // start in the order given here, whatever the addresses.
+    const TrackPtr second = AddTrack(session);
+    const auto late = AddClip(session, second, 4 * 48000, 5 * 48000, source);
+    const auto early = AddClip(session, second, 0, 48000, source);
+    const auto first = AddClip(session, track, 0, 48000, source);
+    const auto without = AddClip(session, second, 6 * 48000, 7 * 48000, source); // no results
+    for (const auto& made : {late, early, first, without, remix::ClipPtr(clip)})
+        session->AddSpecifierForOfflineClip(made, new app::AssetSpecifier(u"/missing/a.wav"));
+    for (const auto& remixed : {late, early, first, remix::ClipPtr(clip)})
+        Settings::SetMusicRetargetResults(*remixed->GetPropertyList(), SomeResults());
+    std::vector<remix::ClipPtr> clips;
+    ASSERT_TRUE(remix::GetRetargetedClips(session, clips));
+    EXPECT_EQ(clips, (std::vector<remix::ClipPtr>{first, clip, early, late}));
+}
+
 TEST_F(MusicRetargetUtils, ThePlacementGoesBackOutsideTheHistory)
 {
     hbe::FadeParams in, out;

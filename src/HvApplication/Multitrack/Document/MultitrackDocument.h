@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <set>
 #include <string>
@@ -245,6 +246,10 @@ public:
     /// The clips that play a document (cleared first); with `includeOffline` those remembering a
     /// file too.
     void GetAllClipsInDocument(bool includeOffline, std::set<ClipPtr>& clips) const;
+    /// The same clips in an order that does not depend on where they sit in memory: the clip
+    /// tracks' in group order, each track's by start, then any on no clip track (a video clip, one
+    /// taken off its track) in the order GetAllClipsInDocument gives.
+    ClipList GetAllClipsInDocumentInTrackOrder(bool includeOffline) const;
     /// The file an offline clip refers to (replacing an earlier one); a `duration` above 0 is the
     /// file's length as it was last known, which the session's file record keeps.
     void AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier,
@@ -1419,6 +1424,9 @@ private:
     boost::intrusive_ptr<session::SessionUIState> mSessionUIState;
     // transient: clips' sources and offline clips' files
     std::map<ClipPtr, DocumentPtr> mClipDocuments;
+    // The document last found playing each sequence: a hint, taken only while that document is
+    // referenced and still plays it, so that adding many clips does not ask every document.
+    std::unordered_map<const hbe::AudioSourceSequence*, const Document*> mSequenceDocumentHints;
     std::map<ClipPtr, boost::intrusive_ptr<AssetSpecifier>> mOfflineClipSpecifiers;
     /// The last known length of each offline clip's file, by its path.
     std::map<zvcore::UTF16String, int64_t> mOfflineFileDurations;
@@ -1457,8 +1465,12 @@ private:
     // per-object connections
     std::map<WaveDocumentPtr, Connection> mDecompressConnections;
     std::map<WaveDocumentPtr, Connection> mConformConnections;
-    std::map<DocumentPtr, Connection> mDocumentBusyConnections;
-    std::map<DocumentPtr, Connection> mDocumentChangeConnections;
+    /// A source document's busy-state and dirty-state connections.
+    struct DocumentConnections {
+        Connection busy;
+        Connection changed;
+    };
+    std::map<DocumentPtr, DocumentConnections> mDocumentConnections;
     std::vector<Connection> mClipRecordingStartedConnections;
     std::unique_ptr<MultitrackClipSignal> mClipBusyStateChangedSignal;
     // conforming and decompressing sources: the insertion time each waits with

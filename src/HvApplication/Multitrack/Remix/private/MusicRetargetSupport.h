@@ -66,8 +66,9 @@ void ResetRemixedSequenceNow(const boost::intrusive_ptr<MultitrackDocument>& doc
 extern const char* const kRetargetClip;
 extern const char* const kRevertRemixSettings;
 
-/// Every clip of the document (offline ones too) that holds results, in the order the document
-/// gives its clips; false, with an empty list, when there is none or no document.
+/// Every clip of the document (offline ones too) that holds results, in track order and by start
+/// in each track (MultitrackDocument::GetAllClipsInDocumentInTrackOrder); false, with an empty
+/// list, when there is none or no document.
 bool GetRetargetedClips(const boost::intrusive_ptr<MultitrackDocument>& document, std::vector<ClipPtr>& clips);
 
 /// The clip's active processing job is a render of the remix filter (an analysis or a render).

@@ -101,9 +101,7 @@ bool GetRetargetedClips(const boost::intrusive_ptr<MultitrackDocument>& document
     clips.clear();
     if (!document)
         return false;
-    std::set<MultitrackDocument::ClipPtr> all;
-    document->GetAllClipsInDocument(true, all);
-    for (const MultitrackDocument::ClipPtr& clip : all) {
+    for (const MultitrackDocument::ClipPtr& clip : document->GetAllClipsInDocumentInTrackOrder(true)) {
         const auto results = Settings::GetMusicRetargetResults(*clip->GetPropertyList());
         if (!results || results->Empty())
             continue;

@@ -2,6 +2,8 @@
 
 #include "Multitrack/Document/MultitrackDocument.h"
 
+#include <algorithm>
+
 #include "Asset/AssetSpecifier.h"
 #include "Asset/VideoAsset.h"
 #include "Asset/WaveAsset.h"
@@ -29,9 +31,11 @@ namespace app {
 namespace {
 
 /// The waveform document whose audio the sequence is: one the session refers to already, else
-/// an open one; null for none.
-boost::intrusive_ptr<Document> FindDocumentPlaying(const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence,
-                                                   const DocumentReferrer::DocumentList& referenced)
+/// an open one; null for none. `hints` names the document found for a sequence before: one
+/// document plays a sequence, so a hint still referred to that still plays it is the one.
+boost::intrusive_ptr<Document> FindDocumentPlaying(
+    const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence, const DocumentReferrer::DocumentList& referenced,
+    std::unordered_map<const hbe::AudioSourceSequence*, const Document*>& hints)
 {
     if (!sequence)
         return nullptr;
@@ -39,13 +43,24 @@ boost::intrusive_ptr<Document> FindDocumentPlaying(const boost::intrusive_ptr<hb
         const auto* wave = dynamic_cast<const WaveDocument*>(document.get());
         return wave && wave->PlaysAudioSourceSequence(sequence.get());
     };
+    // The hint is compared as an address only: it is used through the list's own reference.
+    if (const auto hint = hints.find(sequence.get()); hint != hints.end()) {
+        const auto held = std::find_if(referenced.begin(), referenced.end(),
+                                       [&](const boost::intrusive_ptr<Document>& d) { return d.get() == hint->second; });
+        if (held != referenced.end() && plays(*held))
+            return *held;
+    }
     for (const boost::intrusive_ptr<Document>& document : referenced)
-        if (plays(document))
+        if (plays(document)) {
+            hints[sequence.get()] = document.get();
             return document;
+        }
     const DocumentManager& manager = DocumentManager::Get();
     for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document)
-        if (plays(*document))
+        if (plays(*document)) {
+            hints[sequence.get()] = document->get();
             return *document;
+        }
     return nullptr;
 }
 
@@ -75,7 +90,7 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
     // A clip handed to a conformed copy names it by its offline content until the copy is ready.
     DocumentPtr source = FindConformingDocument(clip->GetOfflineContentID(), mPendingConformClips);
     if (!source)
-        source = FindDocumentPlaying(clip->GetTrueAudioSourceSequence(), GetReferencedDocuments());
+        source = FindDocumentPlaying(clip->GetTrueAudioSourceSequence(), GetReferencedDocuments(), mSequenceDocumentHints);
     if (!source && clip->IsOffline())
         source = SessionServices::GetWaveDocumentForAudioSourceSequenceID(clip->GetOfflineContentID());
     // An online clip of no document keeps playing the audio it holds (a recording, a copy).

@@ -13,6 +13,8 @@
 #include "Multitrack/Editors/SelectionManager.h"
 #include "SessionRecords/SessionInfo.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrackGroup.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/MediaReader.h"
 #include "hbe/VideoClipTrack.h"
@@ -41,25 +43,19 @@ void MultitrackDocument::ConnectToDocument(const DocumentPtr& document)
     if (!document)
         return;
     // Once per document, not once per clip: a session of many clips of each file would otherwise
-    // connect and disconnect both signals for every clip.
-    const auto busy = mDocumentBusyConnections.find(document);
-    const auto changed = mDocumentChangeConnections.find(document);
-    if (busy != mDocumentBusyConnections.end() && busy->second.connected() &&
-        changed != mDocumentChangeConnections.end() && changed->second.connected())
+    // connect and disconnect both signals for every clip. One lookup serves both.
+    DocumentConnections& connections = mDocumentConnections[document];
+    if (connections.busy.connected() && connections.changed.connected())
         return;
-    mDocumentBusyConnections[document] = document->GetBusyStateChangedSignal().connect(
+    connections.busy = document->GetBusyStateChangedSignal().connect(
         [this](boost::intrusive_ptr<Document> changed, bool busy) { OnClipBusyStateChanged(std::move(changed), busy); });
     // The handler holds the document weakly: the map's connection is what ties the two.
     Document* const watched = document.get();
-    mDocumentChangeConnections[document] = document->GetDirtyStateChangedSignal().connect(
+    connections.changed = document->GetDirtyStateChangedSignal().connect(
         [this, watched](bool wasDirty, bool isDirty) { OnClipDirtyStateChanged(wasDirty, isDirty, watched); });
 }
 
-void MultitrackDocument::DisconnectFromDocument(const DocumentPtr& document)
-{
-    mDocumentBusyConnections.erase(document);
-    mDocumentChangeConnections.erase(document);
-}
+void MultitrackDocument::DisconnectFromDocument(const DocumentPtr& document) { mDocumentConnections.erase(document); }
 
 void MultitrackDocument::AssignClipsToWaveDocument(const WaveDocumentPtr& document)
 {
@@ -105,6 +101,37 @@ void MultitrackDocument::GetAllClipsInDocument(bool includeOffline, std::set<Cli
     if (includeOffline)
         for (const auto& [clip, specifier] : mOfflineClipSpecifiers)
             clips.insert(clip);
+}
+
+MultitrackDocument::ClipList MultitrackDocument::GetAllClipsInDocumentInTrackOrder(bool includeOffline) const
+{
+    const auto known = [&](const ClipPtr& clip) {
+        return mClipDocuments.count(clip) || (includeOffline && mOfflineClipSpecifiers.count(clip));
+    };
+    size_t total = mClipDocuments.size();
+    if (includeOffline)
+        for (const auto& [clip, specifier] : mOfflineClipSpecifiers)
+            total += mClipDocuments.count(clip) ? 0 : 1;
+    ClipList clips;
+    clips.reserve(total);
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group =
+        GetMultitrackSequence() ? GetMultitrackSequence()->GetAudioTrackGroup() : nullptr;
+    if (group)
+        for (auto track = group->AudioClipTrackBegin(); track != group->AudioClipTrackEnd(); ++track)
+            if (*track)
+                for (auto clip = (*track)->ClipBegin(); clip != (*track)->ClipEnd(); ++clip)
+                    if (known(*clip))
+                        clips.push_back(*clip);
+    if (clips.size() == total)
+        return clips;
+    // Clips the document knows on no audio track, after those on tracks.
+    const std::set<ClipPtr> placed(clips.begin(), clips.end());
+    std::set<ClipPtr> all;
+    GetAllClipsInDocument(includeOffline, all);
+    for (const ClipPtr& clip : all)
+        if (!placed.count(clip))
+            clips.push_back(clip);
+    return clips;
 }
 
 void MultitrackDocument::AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier,
