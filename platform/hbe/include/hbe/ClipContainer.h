@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -115,9 +116,10 @@ private:
     ClipOrder clips_;
     // The order by position, listed by ClipAt when empty; emptied when the order changes.
     mutable std::vector<Clip*> positions_;
-    // Beside the order: the same clips by identifier. A clip's identifier never changes.
-    // Ordered: a hashed map's bucket array costs more than the one clip most tracks hold.
-    std::map<zvcore::utility::Guid, Clip*> byUID_;
+    // Beside the order: the same clips by identifier. A clip's identifier never changes. Hashed:
+    // an ordered map's compares of 16-byte keys made filling a track of tens of thousands of
+    // clips grow faster than its clips (a hashed node is no larger than an ordered one).
+    std::unordered_map<zvcore::utility::Guid, Clip*> byUID_;
     // Clip length -> how many clips have it; the largest bounds how far back a range looks.
     std::map<int64_t, size_t> durations_;
     // Z-order -> how many clips have it; the largest is the top one.
