@@ -7,6 +7,9 @@
 #include <cstdio>
 
 #include "Document/DocumentManager.h"
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/ExternalTool.h"
 #include "MediaTestFiles.h"
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "Wave/WaveDocument.h"
@@ -42,6 +45,12 @@ bool ScriptDocumentBench::Start(const std::string& name, double seconds, int cha
     return true;
 }
 
+bool ScriptDocumentBench::Start(int& argc, char** argv, const std::string& name, double& seconds, int& pairs,
+                                int channels, int rate, const std::function<float(int64_t, int)>& source)
+{
+    return TakeBesideSoxOptions(argc, argv, seconds, pairs) && Start(name, seconds, channels, rate, source);
+}
+
 // A run that resampled the whole file changed its rate as well.
 void ScriptDocumentBench::Restore() { side_.sequence->SetNewFormat(format_, original_); }
 
@@ -56,6 +65,22 @@ bool ScriptDocumentBench::RunScript(const std::string& source, const std::string
     request.print = print ? print : [](const std::string&) {};
     request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     return zvscripting::vellscript::RunScript(request).succeeded;
+}
+
+std::function<bool()> ScriptDocumentBench::RestoredRun(std::string source, std::string fileName)
+{
+    return [this, source = std::move(source), fileName = std::move(fileName)] {
+        Restore();
+        return RunScript(source, fileName);
+    };
+}
+
+int ScriptDocumentBench::Finish()
+{
+    StopToolRunner();
+    Restore();
+    Stop();
+    return hvbench::Finish();
 }
 
 void ScriptDocumentBench::Stop()

@@ -5,11 +5,14 @@
 // hvhost --script-all).
 //
 // Use:
+//     double seconds = 600;
+//     int pairs = 3;
 //     hvbench::ScriptDocumentBench bench;
-//     if (!bench.Start("hv-script-dsp-bench", seconds, 2, 48000, &Source))
+//     if (!bench.Start(argc, argv, "hv-script-dsp-bench", seconds, pairs, 2, 48000, &Source))
 //         return 2;
-//     ... each turn: bench.Restore(); hvbench::ScriptDocumentBench::RunScript("...", "run.js") ...
-//     bench.Stop();
+//     hvbench::SoxCase c{"name", bench.RestoredRun("...", "run.js"), {sox arguments}, check};
+//     ... register, run and report the cases ...
+//     return bench.Finish();
 
 #include <cstdint>
 #include <functional>
@@ -30,14 +33,23 @@ public:
     /// on stderr, when a step fails; then everything is taken down again.
     bool Start(const std::string& name, double seconds, int channels, int rate,
                const std::function<float(int64_t, int)>& source);
+    /// The same after taking the options beside sox (--seconds, --pairs: TakeBesideSoxOptions)
+    /// off the command line into `seconds` and `pairs`.
+    bool Start(int& argc, char** argv, const std::string& name, double& seconds, int& pairs, int channels, int rate,
+               const std::function<float(int64_t, int)>& source);
     /// The source's audio, at its rate, in place of the document's.
     void Restore();
     /// Runs the script with everything published; false when it fails (its error on stderr). Its
     /// console lines go to `print` (dropped without one).
     static bool RunScript(const std::string& source, const std::string& fileName,
                           const std::function<void(const std::string&)>& print = {});
+    /// A turn of our side: the source's audio put back (each turn starts from it), then the script run.
+    std::function<bool()> RestoredRun(std::string source, std::string fileName);
     /// Takes down the script classes, the document and the run.
     void Stop();
+    /// The end of the benchmark's main: the helper that runs sox stopped, the source's audio put
+    /// back, Stop; the exit status of hvbench::Finish.
+    int Finish();
 
     const std::string& Input() const { return side_.path; }
     std::string File(const std::string& name) const { return run_.File(name); }

@@ -55,23 +55,16 @@ int main(int argc, char** argv)
 {
     double seconds = 600;
     int pairs = 3;
-    if (!hvbench::TakeBesideSoxOptions(argc, argv, seconds, pairs))
-        return 2;
     hvbench::ScriptDocumentBench bench;
-    if (!bench.Start("hv-script-dsp-bench", seconds, kChannels, kRate, &Source))
+    if (!bench.Start(argc, argv, "hv-script-dsp-bench", seconds, pairs, kChannels, kRate, &Source))
         return 2;
     const std::string sox = bench.File("sox.wav");
     const int64_t frames = bench.Frames();
 
     hvbench::SoxCase c{"script_dsp_component",
-                       [&] {
-                           // Each turn starts from the source's audio.
-                           bench.Restore();
-                           return hvbench::ScriptDocumentBench::RunScript(
-                               "CompTest.setHvComp('Amplify'); CompTest.setParameter(0, -6.0206);"
-                               "if (!CompTest.run()) throw new Error('failed');",
-                               "amplify.js");
-                       },
+                       bench.RestoredRun("CompTest.setHvComp('Amplify'); CompTest.setParameter(0, -6.0206);"
+                                         "if (!CompTest.run()) throw new Error('failed');",
+                                         "amplify.js"),
                        {"-V1", bench.Input(), "-e", "floating-point", sox, "gain", "-6"},
                        [&] { return Halved(bench.Sequence(), frames); }};
     hvbench::RegisterAlternatedPairs(c, pairs);
@@ -79,7 +72,5 @@ int main(int argc, char** argv)
 
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
     hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(1.5));
-    hvbench::StopToolRunner();
-    bench.Stop();
-    return hvbench::Finish();
+    return bench.Finish();
 }

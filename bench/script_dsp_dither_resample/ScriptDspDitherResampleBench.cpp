@@ -83,10 +83,8 @@ int main(int argc, char** argv)
 {
     double seconds = 600;
     int pairs = 3;
-    if (!hvbench::TakeBesideSoxOptions(argc, argv, seconds, pairs))
-        return 2;
     hvbench::ScriptDocumentBench bench;
-    if (!bench.Start("hv-script-dither-bench", seconds, kChannels, kRate, &Source))
+    if (!bench.Start(argc, argv, "hv-script-dither-bench", seconds, pairs, kChannels, kRate, &Source))
         return 2;
     const std::string soxDither = bench.File("dither.wav"), soxRate = bench.File("rate.wav");
     const int64_t frames = bench.Frames();
@@ -94,19 +92,12 @@ int main(int argc, char** argv)
     // Each turn starts from the source's audio at its rate.
     std::vector<hvbench::SoxCase> cases = {
         {"script_dither",
-         [&] {
-             bench.Restore();
-             return hvbench::ScriptDocumentBench::RunScript(
-                 "Dither.setBitDepth(16); if (!Dither.run()) throw new Error('failed');", "dither.js");
-         },
+         bench.RestoredRun("Dither.setBitDepth(16); if (!Dither.run()) throw new Error('failed');", "dither.js"),
          {"-V1", bench.Input(), "-b", "16", soxDither, "dither"},
          [&] { return Dithered(bench.Sequence(), frames); }},
         {"script_resample",
-         [&] {
-             bench.Restore();
-             return hvbench::ScriptDocumentBench::RunScript(
-                 "Resample.setSampleRate(44100); if (!Resample.run()) throw new Error('failed');", "resample.js");
-         },
+         bench.RestoredRun("Resample.setSampleRate(44100); if (!Resample.run()) throw new Error('failed');",
+                           "resample.js"),
          {"-V1", bench.Input(), soxRate, "rate", "-v", "44100"},
          [&] { return Resampled(bench.Sequence(), frames); }},
     };
@@ -117,8 +108,5 @@ int main(int argc, char** argv)
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
     for (const hvbench::SoxCase& c : cases)
         hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(1.5));
-    hvbench::StopToolRunner();
-    bench.Restore();
-    bench.Stop();
-    return hvbench::Finish();
+    return bench.Finish();
 }

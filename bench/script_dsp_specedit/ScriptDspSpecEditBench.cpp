@@ -69,23 +69,16 @@ int main(int argc, char** argv)
 {
     double seconds = 600;
     int pairs = 3;
-    if (!hvbench::TakeBesideSoxOptions(argc, argv, seconds, pairs))
-        return 2;
     hvbench::ScriptDocumentBench bench;
-    if (!bench.Start("hv-script-specedit-bench", seconds, kChannels, kRate, &Source))
+    if (!bench.Start(argc, argv, "hv-script-specedit-bench", seconds, pairs, kChannels, kRate, &Source))
         return 2;
     const std::string sox = bench.File("sox.wav");
     const int64_t frames = bench.Frames();
 
     hvbench::SoxCase c{"script_specedit",
-                       [&] {
-                           // Each turn starts from the source's audio.
-                           bench.Restore();
-                           return hvbench::ScriptDocumentBench::RunScript(
-                               "SpecEdit.setLoHz(5000); SpecEdit.setHiHz(8000);"
-                               "if (!SpecEdit.run()) throw new Error('failed');",
-                               "specedit.js");
-                       },
+                       bench.RestoredRun("SpecEdit.setLoHz(5000); SpecEdit.setHiHz(8000);"
+                                         "if (!SpecEdit.run()) throw new Error('failed');",
+                                         "specedit.js"),
                        {"-V1", bench.Input(), sox, "sinc", "8000-5000"},
                        [&] { return BandRemoved(bench.Sequence(), frames); }};
     hvbench::RegisterAlternatedPairs(c, pairs);
@@ -93,7 +86,5 @@ int main(int argc, char** argv)
 
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
     hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
-    hvbench::StopToolRunner();
-    bench.Stop();
-    return hvbench::Finish();
+    return bench.Finish();
 }

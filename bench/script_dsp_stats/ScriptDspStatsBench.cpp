@@ -65,10 +65,8 @@ int main(int argc, char** argv)
 {
     double seconds = 600;
     int pairs = 3;
-    if (!hvbench::TakeBesideSoxOptions(argc, argv, seconds, pairs))
-        return 2;
     hvbench::ScriptDocumentBench bench;
-    if (!bench.Start("hv-script-stats-bench", seconds, kChannels, kRate, &Source))
+    if (!bench.Start(argc, argv, "hv-script-stats-bench", seconds, pairs, kChannels, kRate, &Source))
         return 2;
 
     std::vector<std::string> printed;
@@ -81,7 +79,5 @@ int main(int argc, char** argv)
 
     hvbench::PrintSource(seconds, kChannels, kRate, bench.Frames(), 0.0);
     hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
-    hvbench::StopToolRunner();
-    bench.Stop();
-    return hvbench::Finish();
+    return bench.Finish();
 }
