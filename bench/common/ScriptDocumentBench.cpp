@@ -7,8 +7,6 @@
 #include <cstdio>
 
 #include "Document/DocumentManager.h"
-#include "common/BenchCommon.h"
-#include "common/BesideSox.h"
 #include "common/ExternalTool.h"
 #include "MediaTestFiles.h"
 #include "Scripting/Application/ScriptClassRegistration.h"
@@ -27,6 +25,9 @@ bool ScriptDocumentBench::Start(const std::string& name, double seconds, int cha
 {
     if (!run_.Start(name, {}))
         return false;
+    seconds_ = seconds;
+    channels_ = channels;
+    rate_ = rate;
     side_.path = run_.File("in.wav");
     side_.frames = int64_t(std::llround(seconds * rate));
     if (!mediatest::WriteSoundFile(side_.path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate, side_.frames, source) ||
@@ -73,6 +74,17 @@ std::function<bool()> ScriptDocumentBench::RestoredRun(std::string source, std::
         Restore();
         return RunScript(source, fileName);
     };
+}
+
+int ScriptDocumentBench::RunCases(int& argc, char** argv, std::vector<SoxCase> cases, int pairs, Goal goal)
+{
+    for (SoxCase& c : cases)
+        RegisterAlternatedPairs(c, pairs);
+    RunBenchmarks(&argc, argv);
+    PrintSource(seconds_, channels_, rate_, side_.frames, 0.0);
+    for (const SoxCase& c : cases)
+        ReportCaseOursOverSox(c, goal);
+    return Finish();
 }
 
 int ScriptDocumentBench::Finish()

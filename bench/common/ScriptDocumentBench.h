@@ -11,13 +11,15 @@
 //     if (!bench.Start(argc, argv, "hv-script-dsp-bench", seconds, pairs, 2, 48000, &Source))
 //         return 2;
 //     hvbench::SoxCase c{"name", bench.RestoredRun("...", "run.js"), {sox arguments}, check};
-//     ... register, run and report the cases ...
-//     return bench.Finish();
+//     return bench.RunCases(argc, argv, {c}, pairs, hvbench::AtMost(2.0));
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
 #include "common/DocumentBenchRun.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
@@ -47,6 +49,9 @@ public:
     std::function<bool()> RestoredRun(std::string source, std::string fileName);
     /// Takes down the script classes, the document and the run.
     void Stop();
+    /// The rest of the benchmark's main: the cases' pairs registered (alternated) and run, the
+    /// source described, each case judged against the goal, then Finish.
+    int RunCases(int& argc, char** argv, std::vector<SoxCase> cases, int pairs, Goal goal);
     /// The end of the benchmark's main: the helper that runs sox stopped, the source's audio put
     /// back, Stop; the exit status of hvbench::Finish.
     int Finish();
@@ -61,6 +66,8 @@ private:
     DocumentSide side_;
     hbe::AudioSelection original_;
     hbe::AudioFormat format_;
+    double seconds_ = 0;
+    int channels_ = 0, rate_ = 0;
     bool scripting_ = false;
 };
 

@@ -67,10 +67,5 @@ int main(int argc, char** argv)
                                          "amplify.js"),
                        {"-V1", bench.Input(), "-e", "floating-point", sox, "gain", "-6"},
                        [&] { return Halved(bench.Sequence(), frames); }};
-    hvbench::RegisterAlternatedPairs(c, pairs);
-    hvbench::RunBenchmarks(&argc, argv);
-
-    hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
-    hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(1.5));
-    return bench.Finish();
+    return bench.RunCases(argc, argv, {c}, pairs, hvbench::AtMost(1.5));
 }

@@ -101,12 +101,5 @@ int main(int argc, char** argv)
          {"-V1", bench.Input(), soxRate, "rate", "-v", "44100"},
          [&] { return Resampled(bench.Sequence(), frames); }},
     };
-    for (hvbench::SoxCase& c : cases)
-        hvbench::RegisterAlternatedPairs(c, pairs);
-    hvbench::RunBenchmarks(&argc, argv);
-
-    hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
-    for (const hvbench::SoxCase& c : cases)
-        hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(1.5));
-    return bench.Finish();
+    return bench.RunCases(argc, argv, std::move(cases), pairs, hvbench::AtMost(1.5));
 }

@@ -81,10 +81,5 @@ int main(int argc, char** argv)
                                          "specedit.js"),
                        {"-V1", bench.Input(), sox, "sinc", "8000-5000"},
                        [&] { return BandRemoved(bench.Sequence(), frames); }};
-    hvbench::RegisterAlternatedPairs(c, pairs);
-    hvbench::RunBenchmarks(&argc, argv);
-
-    hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
-    hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
-    return bench.Finish();
+    return bench.RunCases(argc, argv, {c}, pairs, hvbench::AtMost(2.0));
 }

@@ -74,10 +74,5 @@ int main(int argc, char** argv)
                        [&] { return RunAnalysis(printed); },
                        {"-V1", bench.Input(), "-n", "stats"},
                        [&] { return PeaksAsMade(printed); }};
-    hvbench::RegisterAlternatedPairs(c, pairs);
-    hvbench::RunBenchmarks(&argc, argv);
-
-    hvbench::PrintSource(seconds, kChannels, kRate, bench.Frames(), 0.0);
-    hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
-    return bench.Finish();
+    return bench.RunCases(argc, argv, {c}, pairs, hvbench::AtMost(2.0));
 }
