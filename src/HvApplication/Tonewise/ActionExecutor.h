@@ -3,7 +3,7 @@
 // the history type the history lists them under, recorded for undo or run once (the sessions it
 // wrote then marked changed).
 
-#include <vector>
+#include <set>
 
 #include "tonewise/ActionExecutor.h"
 
@@ -26,7 +26,7 @@ public:
     /// The wrapper an action runs as, with its history type.
     static boost::intrusive_ptr<zvundo::Action> Prepare(const boost::intrusive_ptr<zvundo::Action>& action);
     /// Marks every open session holding one of the clips (on an audio clip track) changed.
-    static void MarkSessionsOfClipsChanged(const std::vector<boost::intrusive_ptr<hbe::Clip>>& clips);
+    static void MarkSessionsOfClipsChanged(const std::set<boost::intrusive_ptr<hbe::Clip>>& clips);
 
 private:
     ExecutionSignal execution_;

@@ -3,10 +3,10 @@
 // property list. Writes tell the list's listeners once the value is in (a PropertyListSignalSuspender
 // over the key silences them); the back end's setters raise nothing by themselves.
 
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -49,13 +49,13 @@ public:
     ClipWriteRecorder(const ClipWriteRecorder&) = delete;
     ClipWriteRecorder& operator=(const ClipWriteRecorder&) = delete;
 
-    const std::vector<boost::intrusive_ptr<hbe::Clip>>& GetClips() const { return clips_; }
+    const std::set<boost::intrusive_ptr<hbe::Clip>>& GetClips() const { return clips_; }
 
 private:
     friend void detail::NoteClipWritten(const boost::intrusive_ptr<hbe::Clip>& clip);
 
     ClipWriteRecorder* outer_;
-    std::vector<boost::intrusive_ptr<hbe::Clip>> clips_;
+    std::set<boost::intrusive_ptr<hbe::Clip>> clips_; // a set: a panel write touches each clip many times
 };
 
 /// False, leaving `value` alone, for a null clip or nothing at the path that reads as a T (a

@@ -22,7 +22,7 @@ struct EndNotice {
 
 } // namespace
 
-void ActionExecutor::MarkSessionsOfClipsChanged(const std::vector<boost::intrusive_ptr<hbe::Clip>>& clips)
+void ActionExecutor::MarkSessionsOfClipsChanged(const std::set<boost::intrusive_ptr<hbe::Clip>>& clips)
 {
     if (clips.empty())
         return;

@@ -1,7 +1,5 @@
 #include "Tonewise/ClipProperties.h"
 
-#include <algorithm>
-
 namespace app::Tonewise {
 
 namespace {
@@ -15,8 +13,7 @@ ClipWriteRecorder::~ClipWriteRecorder() { innermostRecorder = outer_; }
 void detail::NoteClipWritten(const boost::intrusive_ptr<hbe::Clip>& clip)
 {
     for (ClipWriteRecorder* recorder = innermostRecorder; recorder; recorder = recorder->outer_)
-        if (std::find(recorder->clips_.begin(), recorder->clips_.end(), clip) == recorder->clips_.end())
-            recorder->clips_.push_back(clip);
+        recorder->clips_.insert(clip);
 }
 
 bool RemoveClipProperty(const boost::intrusive_ptr<hbe::Clip>& clip, const std::string& path)
