@@ -2,6 +2,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "LibraryDoubles.h"
@@ -101,6 +103,7 @@ TEST(UserPresetsFile, RefusesDamagedTextWithAReasonAndNoPresets)
         {"a negative ID", "[" + PresetText(kPresetA, "x", kTemplate, R"({"model_pan": {"-1": 0.5}})") + "]"},
         {"an ID of 2^32 - 1", "[" + PresetText(kPresetA, "x", kTemplate, R"({"model_pan": {"4294967295": 0.5}})") + "]"},
         {"an ID past 255", "[" + PresetText(kPresetA, "x", kTemplate, R"({"model_pan": {"256": 0.5}})") + "]"},
+        {"one ID given twice", "[" + PresetText(kPresetA, "x", kTemplate, R"({"model_pan": {"7": 0.5, "07": 0.25}})") + "]"},
         {"an ID that is no number", "[" + PresetText(kPresetA, "x", kTemplate, R"({"model_pan": {"1a": 0.5}})") + "]"},
         {"a value above 1", "[" + PresetText(kPresetA, "x", kTemplate, R"({"model_pan": {"1": 1.5}})") + "]"},
         {"a value that is not finite", "[" + PresetText(kPresetA, "x", kTemplate, R"({"model_pan": {"1": 1e999}})") + "]"},
@@ -135,6 +138,27 @@ TEST(PresetsCache, ADamagedFileGivesNoPresetsAndAnswersFalse)
     EXPECT_NE(cache.GetUserPresetsError().find("damaged"), std::string::npos) << cache.GetUserPresetsError();
     Preset<UserPresetData> found;
     EXPECT_FALSE(cache.FindPreset<UserPresetData>(Guid::FromString(kPresetA), found));
+}
+
+TEST(PresetsCache, ReadsTheFileWhenFirstAskedAndNeverWaitsOnAPipe)
+{
+    // Made at start-up, the cache reads nothing until the presets are asked for.
+    const TempFile later("");
+    std::remove(later.path.c_str());
+    const PresetsCache lazy(zvcore::UTF8to16(later.path));
+    std::ofstream(later.path, std::ios::binary) << "[" + PresetText(kPresetA, "Warm", kTemplate) + "]";
+    Preset<UserPresetData> found;
+    EXPECT_TRUE(lazy.FindPreset<UserPresetData>(Guid::FromString(kPresetA), found));
+
+    // A FIFO at the name (nobody writing to it) is refused, not waited on.
+    const std::string fifo = later.path + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const PresetsCache piped(zvcore::UTF8to16(fifo));
+    std::vector<Preset<UserPresetData>> presets(1);
+    EXPECT_FALSE(piped.GetPresets<UserPresetData>(presets));
+    EXPECT_TRUE(presets.empty());
+    EXPECT_NE(piped.GetUserPresetsError(), "");
+    std::remove(fifo.c_str());
 }
 
 TEST(PresetsCache, FindsUserPresetsOfTheFileByGuidOnly)

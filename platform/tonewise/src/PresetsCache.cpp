@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "tonewise/ModeDescriptors.h"
 #include "tonewise/Tonewise.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 #include "zvcore/serialization/JSON.h"
 
 namespace tonewise {
@@ -153,7 +153,11 @@ bool ReadPreset(const json::JSONValuePtr& value, Preset<UserPresetData>& out, st
                 error = "parameter " + key + " of model \"" + model + "\" is not a value from 0 to 1";
                 return false;
             }
-            values[id] = float(v);
+            // "7" and "07" name one parameter: a second value for it is damage, not a choice.
+            if (!values.emplace(id, float(v)).second) {
+                error = "parameter " + key + " of model \"" + model + "\" is given twice";
+                return false;
+            }
         }
     }
     out = std::move(preset);
@@ -178,21 +182,26 @@ bool FindIn(const std::vector<Preset<T>>& presets, const zvcore::utility::Guid& 
 PresetsCache::PresetsCache() = default;
 
 PresetsCache::PresetsCache(const zvcore::UTF16String& userPresetsFile)
+    : userPresetsFile_(userPresetsFile), loaded_(false)
 {
-    std::ifstream in(zvcore::UTF16to8(userPresetsFile), std::ios::binary);
-    if (!in)
+}
+
+void PresetsCache::LoadUserPresets() const
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    zvcore::filesupport::RegularFileReader in(zvcore::UTF16to8(userPresetsFile_));
+    if (in.GetStatus() == zvcore::filesupport::RegularFileReader::Status::Missing)
         return; // no file: no user presets, and nothing wrong
-    std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, size_t(in.gcount()));
-        if (bytes.size() > json::kMaxJSONLength) {
-            userPresetsError_ = "the user presets file is too large";
-            return;
-        }
+    if (!in.IsOpen()) {
+        userPresetsError_ = "the user presets file could not be read: " + in.Why();
+        return;
     }
-    if (in.bad()) {
-        userPresetsError_ = "the user presets file could not be read";
+    std::string bytes;
+    if (!in.ReadAll(bytes, json::kMaxJSONLength)) {
+        userPresetsError_ = bytes.size() >= json::kMaxJSONLength ? "the user presets file is too large"
+                                                                  : "the user presets file could not be read";
         return;
     }
     std::string error;
@@ -205,6 +214,7 @@ PresetsCache::~PresetsCache() = default;
 std::string PresetsCache::GetUserPresetsError() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    LoadUserPresets();
     return userPresetsError_;
 }
 
@@ -264,6 +274,7 @@ template <>
 bool PresetsCache::GetPresets<UserPresetData>(std::vector<Preset<UserPresetData>>& out) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    LoadUserPresets();
     out = userPresets_;
     return userPresetsError_.empty();
 }
@@ -279,6 +290,7 @@ template <>
 bool PresetsCache::FindPreset<UserPresetData>(const zvcore::utility::Guid& guid, Preset<UserPresetData>& out) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    LoadUserPresets();
     return FindIn(userPresets_, guid, out);
 }
 

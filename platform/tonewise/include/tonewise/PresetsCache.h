@@ -21,9 +21,10 @@ class PresetsCache {
 public:
     /// No user presets.
     PresetsCache();
-    /// The user presets of the file; none when it does not exist. A file that cannot be read or
-    /// parsed gives none too, and GetPresets<UserPresetData> answers false (GetUserPresetsError
-    /// says why).
+    /// The user presets of the file, read when first asked for (a start-up that never opens the
+    /// panel reads nothing); none when it does not exist. A file that cannot be read or parsed (or
+    /// is no regular file) gives none too, and GetPresets<UserPresetData> answers false
+    /// (GetUserPresetsError says why).
     explicit PresetsCache(const zvcore::UTF16String& userPresetsFile);
     ~PresetsCache();
     PresetsCache(const PresetsCache&) = delete;
@@ -55,9 +56,14 @@ public:
     static bool ParseUserPresets(std::string_view bytes, std::vector<Preset<UserPresetData>>& out, std::string& error);
 
 private:
+    /// Reads the user presets file once; the caller holds mutex_.
+    void LoadUserPresets() const;
+
     mutable std::mutex mutex_;
-    std::vector<Preset<UserPresetData>> userPresets_;
-    std::string userPresetsError_;
+    zvcore::UTF16String userPresetsFile_;
+    mutable bool loaded_ = true;
+    mutable std::vector<Preset<UserPresetData>> userPresets_;
+    mutable std::string userPresetsError_;
 };
 
 template <>

@@ -442,6 +442,9 @@ void SectionModelHalvernBase::ApplyComponentEnabled(const boost::intrusive_ptr<h
                                                     const ComponentBinding& binding, bool sectionOn, bool componentOn,
                                                     bool removeWhenDisabled)
 {
+    // The clip's rack and its component record change without a clip-property write: the
+    // without-undo path must still hear that this clip was written, or no one marks its session.
+    detail::NoteClipWritten(clip);
     binding.control->SetEnabled(sectionOn && componentOn, removeWhenDisabled);
     if (!sectionOn)
         return;
