@@ -131,6 +131,10 @@ TEST(XmpMetadata, TimesBeforeZeroOrBeyondTheFarthestFileTimeAreLeftOut)
         <rdf:li xmpDM:startTime="187649984474" xmpDM:name="beyond once in samples"/>
         <rdf:li xmpDM:startTime="2" xmpDM:name="two seconds"/>
       </rdf:Seq></xmpDM:markers></rdf:li>
+    <rdf:li rdf:parseType="Resource"><xmpDM:frameRate>f1s9223372036854775807</xmpDM:frameRate>
+      <xmpDM:markers><rdf:Seq>
+        <rdf:li xmpDM:startTime="4611686018427387904" xmpDM:name="past 128 bits in samples"/>
+      </rdf:Seq></xmpDM:markers></rdf:li>
   </rdf:Bag></xmpDM:Tracks>)"));
     MarkerList markers;
     x->GetPrimaryMarkers(markers, 48000);

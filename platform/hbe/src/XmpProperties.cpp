@@ -88,7 +88,12 @@ bool ParseFrameRate(std::string_view text, int64_t& rate, int64_t& scale)
 /// `frames` at rate/scale per second, in samples at `sampleRate`, rounded to the nearest.
 int64_t ToSamples(int64_t frames, int64_t rate, int64_t scale, int32_t sampleRate)
 {
-    const __int128 num = static_cast<__int128>(frames) * sampleRate * scale;
+    // frames * sampleRate fits (2^94 at most); the packet's scale can take it past 128 bits, where
+    // a wrapped product could land back inside the time bound: saturate instead.
+    __int128 num = 0;
+    if (__builtin_mul_overflow(static_cast<__int128>(frames) * sampleRate, static_cast<__int128>(scale), &num))
+        return (frames < 0) != (sampleRate < 0) ? std::numeric_limits<int64_t>::min()
+                                                : std::numeric_limits<int64_t>::max();
     const __int128 half = rate / 2;
     __int128 q = num >= 0 ? (num + half) / rate : (num - half) / rate;
     if (q > std::numeric_limits<int64_t>::max())

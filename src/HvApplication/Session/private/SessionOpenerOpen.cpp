@@ -458,7 +458,9 @@ void SessionOpener::BuildSession(const boost::intrusive_ptr<MultitrackDocument>&
             const auto built = mTrackKeyMap.find(track->GetID());
             if (!knownBefore && built != mTrackKeyMap.end())
                 if (Linking entry{boost::dynamic_pointer_cast<hbe::AudioTrack>(built->second), {}, {}}; entry.track) {
-                    if (const hsdk::InterfacePtr<hses::IQuerySendList> sends(track->GetSendList()); sends)
+                    // Saves write a send list even without sends: only one holding any keeps the record.
+                    if (const hsdk::InterfacePtr<hses::IQuerySendList> sends(track->GetSendList());
+                        sends && sends->GetSendCount() != 0)
                         entry.sends = track;
                     entry.crossfades = CrossfadesOf(track, mClipMaps, entry.track);
                     if (entry.sends || !entry.crossfades.empty())

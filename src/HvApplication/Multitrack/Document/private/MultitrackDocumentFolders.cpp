@@ -3,6 +3,7 @@
 
 #include "Multitrack/Document/MultitrackDocument.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ bool CanWrite(const zvcore::filesupport::Dir& folder, ParentTakes& parentTakes)
     struct stat st {};
     if (::lstat(folder.NativePath().c_str(), &st) == 0)
         return false; // a file (or a link to nothing) in the way
+    if (errno != ENOENT)
+        return false; // a name too long, a file on the way, no access: it could not be made either
     return parentTakes();
 }
 
