@@ -133,11 +133,13 @@ struct Turn {
     }
 
     // Waits until `ready()` (atomics only) holds or until `until`; `peer` is the thread whose
-    // change is awaited.
+    // change is awaited. Without `spin` it sleeps at once: for a change not due within
+    // microseconds, as while the scripting thread itself waits.
     template <class Ready>
-    void Wait(const Ready& ready, const zvcore::threads::SpinPeer& peer, time_point until = time_point::max())
+    void Wait(const Ready& ready, const zvcore::threads::SpinPeer& peer, time_point until = time_point::max(),
+              bool spin = true)
     {
-        if (zvcore::threads::SpinPaired(ready, peer))
+        if (spin && zvcore::threads::SpinPaired(ready, peer))
             return;
         std::unique_lock<std::mutex> lock(mutex);
         sleepers.fetch_add(1);
@@ -149,9 +151,10 @@ struct Turn {
     }
 
     // Waits for a change after `seen` (read before the state that made the caller wait).
-    void WaitForChange(uint64_t seen, const zvcore::threads::SpinPeer& peer, time_point until = time_point::max())
+    void WaitForChange(uint64_t seen, const zvcore::threads::SpinPeer& peer, time_point until = time_point::max(),
+                       bool spin = true)
     {
-        Wait([&] { return changes.load(std::memory_order_acquire) != seen; }, peer, until);
+        Wait([&] { return changes.load(std::memory_order_acquire) != seen; }, peer, until, spin);
     }
 };
 
@@ -248,18 +251,19 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
         zvcore::threads::LeaveCore();
     }
 
-    // The main thread's side of the handed call `number`: taken unless withdrawn, then the calls
-    // due before it, as the queue would have run them, then the call itself unless its time to
-    // start has passed meanwhile.
+    // The main thread's side of the handed call `number`: the calls due before it, as the queue
+    // would have run them, then the call taken unless withdrawn meanwhile (so a long call among
+    // those due still lets the scripting thread give up at its time-out), and run unless its time
+    // to start has passed.
     void RunHandedCall(zvcore::threads::MainThreadQueue& queue, uint64_t number)
     {
         Turn& t = *turn;
-        uint64_t open = number - 1;
-        if (!t.settledCount.compare_exchange_strong(open, number))
-            return;
         zvcore::threads::Clock::time_point due;
         if (queue.NextDueTime(due) && due <= queue.Now())
             queue.RunUntilIdle();
+        uint64_t open = number - 1;
+        if (!t.settledCount.compare_exchange_strong(open, number))
+            return;
         const bool inTime = std::chrono::steady_clock::now() < t.handedUntil;
         if (inTime) {
             queue.RunHandedCall([&t] {
@@ -344,7 +348,8 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
             auto wake = std::chrono::steady_clock::now() + kIdleLook;
             if (waiting && !queue.GetClock()->IsManual() && due - now < kIdleLook)
                 wake = std::chrono::steady_clock::now() + (due - now);
-            turn->WaitForChange(seen, turn->scriptingThread, wake);
+            // The scripting thread waits itself (events, pending work): nothing to spin for.
+            turn->WaitForChange(seen, turn->scriptingThread, wake, false);
         }
     }
 };
