@@ -188,6 +188,17 @@ TEST(Stats, BitDepthIsTheFewestBitsThatHoldEverySample)
     auto fine = dsptest::Noise(2000, 0.3, 8u);
     fine[3] = 1e-12f;
     EXPECT_EQ(Measure(fine, 48000).measuredBitDepth, 32);
+    // One sample finer than that anywhere among many blocks of 16-bit samples: first, in the middle
+    // of a block (the rest of it on the grid), last.
+    auto grid = dsptest::Noise(48000, 0.3, 9u);
+    for (auto& v : grid)
+        v = float(std::round(double(v) * 32768.0) / 32768.0);
+    ASSERT_EQ(Measure(grid, 48000).measuredBitDepth, 16);
+    for (const size_t at : {size_t(0), size_t(4096 + 17), grid.size() - 1}) {
+        auto x = grid;
+        x[at] = 1e-12f;
+        EXPECT_EQ(Measure(x, 48000).measuredBitDepth, 32) << at;
+    }
     EXPECT_EQ(Measure(std::vector<float>(100, 0.0f), 48000).measuredBitDepth, 0);
 }
 

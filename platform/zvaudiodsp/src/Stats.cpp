@@ -219,9 +219,12 @@ struct Stats::Impl {
                 clippedPositions.push_back(position + j);
     }
 
-    // The lowest bit any sample sets, with the samples scaled so that full scale is bit 31.
+    // The lowest bit any sample sets, with the samples scaled so that full scale is bit 31. Once a
+    // sample is finer than that, the depth is the set one whatever follows.
     void BitDepth(const float* x, int n)
     {
+        if (bitsInexact)
+            return;
         constexpr float kScale = 2147483648.0f;
         constexpr float kHigh = 2147483520.0f; // the largest float below 2^31
         uint32_t bits[kLanes] = {};
@@ -249,8 +252,10 @@ struct Stats::Impl {
             const double y = double(x[i]) * 2147483648.0;
             if (std::isfinite(y) && std::floor(y) == y && std::abs(y) < 4.0e18)
                 all |= uint32_t(uint64_t(int64_t(y)));
-            else if (std::isfinite(y))
+            else if (std::isfinite(y)) {
                 bitsInexact = true;
+                return;
+            }
         }
         bitPattern |= all;
     }
