@@ -3,9 +3,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "FfmpegMeter.h"
 #include "Signals.h"
+#include "TempFolders.h"
 #include "zvaudiodsp/StatisticsScan.h"
 #include "zvaudiodsp/Stats.h"
 #include "zvcore/threads/ThreadPool.h"
@@ -107,9 +111,8 @@ TEST(Loudness, MatchesTheReferenceLibraryOnNoiseTonesAndGaps)
         EXPECT_NEAR(ours.loudness, ref.integrated, 0.01);
         ASSERT_EQ(ours.channels.size(), material.channels.size());
         for (size_t c = 0; c < material.channels.size(); ++c) {
-            // Never below the reference library's: its shorter interpolator reads lower where the
-            // audio reaches up towards half the rate (the closeness to the band-limited peak is
-            // Stats.TruePeakIsWithinATenthOfADecibelOfTheBandLimitedPeak's).
+            // Never below the reference library's: its interpolator rolls off further below half
+            // the rate, so it reads lower where the audio reaches up there (full-band noise).
             EXPECT_GE(ours.channels[c].ituTruePeak, ref.truePeakDb[c] - 0.05) << "channel " << c;
             // Each channel's own gated loudness is that channel measured alone.
             const Reference alone = Libebur128({material.channels[c]}, material.rate);
@@ -129,18 +132,31 @@ TEST(Loudness, UngatedLoudnessOfAFullScaleSine)
     EXPECT_NEAR(r.loudness, -3.01, 0.05);
 }
 
-TEST(TruePeak, QuarterRateSineAt45DegreesPeaksBetweenItsSamples)
+// A quarter-rate sine at 45 degrees: each crest lies halfway between two samples, on the middle
+// one of the points between them.
+Channels QuarterRateSineAt45Degrees(double amplitude)
 {
-    // Samples of +-0.7071, with the full-scale crest halfway between them. Short fades keep the
-    // ringing of a full-scale onset out of the reading.
-    Channels mono = {dsptest::Sine(48000 * 2, 12000.0, 48000, 1.0, std::numbers::pi / 4)};
+    // Short fades keep the ringing of a full-scale onset out of the reading.
+    Channels mono = {dsptest::Sine(48000 * 2, 12000.0, 48000, amplitude, std::numbers::pi / 4)};
     for (int i = 0; i < 480; ++i) {
         mono[0][size_t(i)] *= float(i) / 480.0f;
         mono[0][mono[0].size() - 1 - size_t(i)] *= float(i) / 480.0f;
     }
-    const dsp::StatisticsScanResult r = Scan(mono, 48000);
-    EXPECT_NEAR(r.channels[0].peakAmplitude, -3.01, 0.01);
-    EXPECT_NEAR(r.channels[0].ituTruePeak, 0.0, 0.05);
+    return mono;
+}
+
+TEST(TruePeak, QuarterRateSineAt45DegreesPeaksBetweenItsSamples)
+{
+    // Samples of +-0.7071 under a full-scale crest; samples at full scale under a crest 3 dB over.
+    const struct {
+        double amplitude, sampleDb, truePeakDb;
+    } cases[] = {{1.0, -3.01, 0.0}, {std::numbers::sqrt2, 0.0, 3.01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amplitude);
+        const dsp::StatisticsScanResult r = Scan(QuarterRateSineAt45Degrees(c.amplitude), 48000);
+        EXPECT_NEAR(r.channels[0].peakAmplitude, c.sampleDb, 0.01);
+        EXPECT_NEAR(r.channels[0].ituTruePeak, c.truePeakDb, 0.02);
+    }
 }
 
 TEST(StatisticsScan, PiecesOnAPoolGiveTheResultOfOneThread)
@@ -197,6 +213,91 @@ TEST(StatisticsScan, StopsOnACancelOrAFailedRead)
     ASSERT_FALSE(seen.empty());
     EXPECT_DOUBLE_EQ(seen.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// A mono 32-bit float WAV file of the samples, for ffmpeg to read.
+bool WriteFloatWav(const std::string& path, const std::vector<float>& x, int rate)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const auto u32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    const auto u16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    const uint32_t bytes = uint32_t(x.size() * sizeof(float));
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(3); // IEEE float
+    u16(1);
+    u32(uint32_t(rate));
+    u32(uint32_t(rate) * 4);
+    u16(4);
+    u16(32);
+    std::fwrite("data", 1, 4, f);
+    u32(bytes);
+    const bool written = std::fwrite(x.data(), sizeof(float), x.size(), f) == x.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// Two other meters agree: ffmpeg's, which interpolates with its resampler, and the reference
+// library read the true peak of tones, of an inter-sample peak 3 dB over full scale and of
+// music-like tones and noise as ours does. Full-band noise is where the meters part, each filter reading the top of the band its own
+// way: there ours lies between ffmpeg's and the reference library's.
+TEST(TruePeak, AgreesWithAnotherMeter)
+{
+    if (!hvtest::HasFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    hvtest::TempDir folder;
+    const auto faded = [](std::vector<float> x) {
+        for (size_t i = 0; i < 480; ++i) {
+            x[i] *= float(i) / 480.0f;
+            x[x.size() - 1 - i] *= float(i) / 480.0f;
+        }
+        return x;
+    };
+    std::vector<float> tonesAndNoise = dsptest::Sine(48000 * 10, 220.0, 48000, 0.45);
+    {
+        const std::vector<float> high = dsptest::Sine(48000 * 10, 3520.0, 48000, 0.13);
+        const std::vector<float> noise = dsptest::Noise(48000 * 10, 0.017, 7u);
+        for (size_t i = 0; i < tonesAndNoise.size(); ++i)
+            tonesAndNoise[i] += high[i] + noise[i];
+    }
+    // How near each meter reads, or 0 where it is not asked: the reference library's ripple reads
+    // a 15 kHz tone a tenth of a dB over its peak; on full-band noise ours lies between the two.
+    const struct {
+        const char* name;
+        int rate;
+        std::vector<float> samples;
+        double nearFfmpeg, nearReference;
+    } cases[] = {
+        {"quarter-rate sine at 45 degrees, samples at full scale", 48000,
+         QuarterRateSineAt45Degrees(std::numbers::sqrt2)[0], 0.02, 0.05},
+        {"997 Hz", 48000, faded(dsptest::Sine(48000 * 3, 997.0, 48000, 0.5)), 0.02, 0.02},
+        {"15 kHz at 44.1 kHz", 44100, faded(dsptest::Sine(44100 * 3, 15000.0, 44100, 0.5, 1.0)), 0.05, 0.0},
+        {"tones and noise", 48000, tonesAndNoise, 0.05, 0.05},
+        {"full-band noise", 48000, dsptest::Noise(48000 * 10, 0.2, 8u), 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / "signal.wav").string();
+        ASSERT_TRUE(WriteFloatWav(path, c.samples, c.rate));
+        const hvtest::FfmpegReading other = hvtest::FfmpegEbur128(path);
+        ASSERT_TRUE(other.read);
+        const dsp::StatisticsScanResult ours = Scan({c.samples}, c.rate);
+        const double reading = ours.channels[0].ituTruePeak;
+        const double reference = Libebur128({c.samples}, c.rate).truePeakDb[0];
+        if (c.nearFfmpeg > 0.0) {
+            EXPECT_NEAR(reading, other.truePeakDb, c.nearFfmpeg) << "ffmpeg";
+        }
+        if (c.nearReference > 0.0) {
+            EXPECT_NEAR(reading, reference, c.nearReference) << "the reference library";
+        }
+        if (c.nearFfmpeg > 0.0 || c.nearReference > 0.0)
+            continue;
+        EXPECT_LT(reading, other.truePeakDb);
+        EXPECT_GT(reading, reference);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DetectorPeak.h"
 #include "Signals.h"
 #include "zvaudiodsp/StatData.h"
 #include "zvaudiodsp/Stats.h"
@@ -335,7 +336,7 @@ TEST(Stats, PiecesJoinedEqualOneEngineOverTheRange)
 
 namespace {
 
-// The peak of a sum of sines, evaluated densely between the samples: the band-limited signal's.
+// A sum of sines, which can be evaluated between the samples too.
 struct Tones {
     std::vector<double> hz, amplitude, phase;
     double At(double t, int rate) const
@@ -347,24 +348,69 @@ struct Tones {
     }
 };
 
+// A tone faded in and out over a long stretch (which widens it by a few hertz only), and its
+// band-limited peak, evaluated densely between the samples where the tone is whole.
+struct FadedTones {
+    static constexpr int kLength = 1536, kFade = 256;
+    Tones tones;
+    std::vector<float> samples;
+    double peak = 0.0;
+
+    FadedTones(Tones t, int rate) : tones(std::move(t)), samples(size_t(kLength))
+    {
+        for (int n = 0; n < kLength; ++n)
+            samples[size_t(n)] = float(Fade(n) * tones.At(n, rate));
+        for (int i = 0; i < (kLength - 1) * 256; ++i) {
+            const double at = i / 256.0;
+            peak = std::max(peak, std::fabs(Fade(at) * tones.At(at, rate)));
+        }
+    }
+    static double Fade(double t)
+    {
+        const double edge = std::min(t, double(kLength - 1) - t);
+        return edge >= kFade ? 1.0 : edge <= 0.0 ? 0.0 : 0.5 - 0.5 * std::cos(M_PI * edge / kFade);
+    }
+    double PeakDb() const { return 20.0 * std::log10(peak); }
+};
+
 } // namespace
 
-// Whatever the tones below 0.45 of the rate, the true peak reads within 0.1 dB of the peak of
-// the band-limited signal between the samples: never more than a tenth low (a meter reading low
-// lets a limiter's output pass its ceiling) nor high.
-TEST(Stats, TruePeakIsWithinATenthOfADecibelOfTheBandLimitedPeak)
+// The meter reads the highest of four points a sample, as BS.1770 meters do: a tone's crest lies
+// at most an eighth of a sample from the nearest point, which costs it at most cos(pi f / 4 rate),
+// and up to 0.375 of the rate the interpolator is flat to 0.03 dB. So a tone there reads no higher
+// than its band-limited peak and no lower than that less what the points can miss.
+TEST(Stats, TruePeakOfAToneIsItsPeakLessAtMostWhatFourPointsASampleMiss)
+{
+    uint32_t seed = 777;
+    const auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (const int rate : {44100, 48000}) {
+        for (int trial = 0; trial < 60; ++trial) {
+            Tones tones;
+            const double hz = (0.01 + 0.365 * uniform()) * rate;
+            tones.hz.push_back(hz);
+            tones.amplitude.push_back(0.2 + 0.6 * uniform());
+            tones.phase.push_back(2.0 * M_PI * uniform());
+            const FadedTones tone(tones, rate);
+            const dsp::StatData d = Measure(tone.samples, rate);
+            const double missed = 20.0 * std::log10(std::cos(M_PI * hz / (4.0 * rate)));
+            EXPECT_LE(d.ituTruePeak, tone.PeakDb() + 0.03) << rate << " Hz, a tone at " << hz;
+            EXPECT_GE(d.ituTruePeak, tone.PeakDb() + missed - 0.03) << rate << " Hz, a tone at " << hz;
+        }
+    }
+}
+
+// The limiter's detector reads what the meter need not: whatever the tones below 0.45 of the rate,
+// within 0.1 dB of the band-limited peak between the samples, never more than a tenth low (a
+// detector reading low lets a limiter's output pass its ceiling) nor high.
+TEST(TruePeakDetector, IsWithinATenthOfADecibelOfTheBandLimitedPeak)
 {
     uint32_t seed = 12345;
     const auto uniform = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return double(seed >> 8) / double(1u << 24);
-    };
-    // Tones faded in and out over a long stretch (which widens them by a few hertz only), the
-    // peak where they are whole.
-    constexpr int kLength = 1536, kFade = 256;
-    const auto fade = [](double t) {
-        const double edge = std::min(t, double(kLength - 1) - t);
-        return edge >= kFade ? 1.0 : edge <= 0.0 ? 0.0 : 0.5 - 0.5 * std::cos(M_PI * edge / kFade);
     };
     for (const int rate : {44100, 48000}) {
         for (int trial = 0; trial < 40; ++trial) {
@@ -375,16 +421,8 @@ TEST(Stats, TruePeakIsWithinATenthOfADecibelOfTheBandLimitedPeak)
                 tones.amplitude.push_back(0.2 + 0.3 * uniform());
                 tones.phase.push_back(2.0 * M_PI * uniform());
             }
-            std::vector<float> x(static_cast<size_t>(kLength));
-            for (int n = 0; n < kLength; ++n)
-                x[size_t(n)] = float(fade(n) * tones.At(n, rate));
-            double peak = 0.0;
-            for (int i = 0; i < (kLength - 1) * 256; ++i) {
-                const double t = i / 256.0;
-                peak = std::max(peak, std::fabs(fade(t) * tones.At(t, rate)));
-            }
-            const dsp::StatData d = Measure(x, rate);
-            EXPECT_NEAR(d.ituTruePeak, 20.0 * std::log10(peak), 0.1) << rate << " trial " << trial;
+            const FadedTones faded(tones, rate);
+            EXPECT_NEAR(hvtest::DetectorPeakDb(faded.samples), faded.PeakDb(), 0.1) << rate << " trial " << trial;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "DetectorPeak.h"
 #include "FfmpegMeter.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
@@ -239,7 +240,8 @@ double TruePeakDb(const std::vector<float>& c, int rate)
 
 // With its true-peak ceiling on, no peak between the samples of what it lets through passes the
 // ceiling either, as the statistics' meter reads it: on full-scale noise raised 12 dB, and on tones
-// near the top of the band where the peaks between samples are highest.
+// near the top of the band where the peaks between samples are highest. That it is not lowered
+// further is read by the detector, which (unlike a BS.1770 meter) reads the top of the band whole.
 TEST(HardLimiter, ATruePeakCeilingHoldsBetweenTheSamplesToo)
 {
     for (int rate : kRates) {
@@ -260,9 +262,8 @@ TEST(HardLimiter, ATruePeakCeilingHoldsBetweenTheSamplesToo)
             boost::intrusive_ptr<AudioFilter> limiter = Make(
                 fx::kHardLimiterID, {{"ceiling", -1}, {"inputGain", 12}, {"truePeak", 1}, {"truePeakOversample", 1}});
             for (const auto& c : Process(*limiter, rate, *input)) {
-                const double peak = TruePeakDb(c, rate);
-                EXPECT_LE(peak, -1.0) << rate << (input == &noise ? " noise" : " tones");
-                EXPECT_GT(peak, -1.5) << "limited, not lowered further: " << rate;
+                EXPECT_LE(TruePeakDb(c, rate), -1.0) << rate << (input == &noise ? " noise" : " tones");
+                EXPECT_GT(hvtest::DetectorPeakDb(c), -1.5) << "limited, not lowered further: " << rate;
             }
         }
     }

@@ -103,7 +103,7 @@ void DynamicsFilter::Process(float* const* channels, int64_t count)
 
 namespace {
 
-namespace tp = dsp::truepeak;
+namespace tp = dsp::truepeak::detector;
 
 /// Headroom the true-peak ceiling keeps below itself: the gain varies a little across the span an
 /// interpolated point is made from, and meters interpolate with taps of their own.
@@ -117,7 +117,7 @@ constexpr size_t kPoints = size_t(tp::kFactor) - 1; // the points between two sa
 using PhaseTaps = std::array<const float*, kPoints>;
 
 /// The highest level between the middle samples of the span z[0 .. kTaps) (the points between them
-/// and the peaks refined around them, as the statistics' meter refines them); `previous` is the
+/// and the peaks refined around them, never below what the statistics' meter reads); `previous` is the
 /// point a quarter sample before the first of them, `last` gets the one before the second.
 double PeakBetweenMiddleSamples(const double* z, const PhaseTaps& taps, double previous, double& last)
 {
@@ -256,7 +256,7 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
             historyAt_ = historyAt_ + 1 == kTaps ? 0 : historyAt_ + 1;
         for (size_t g = 0; g < groups; ++g) {
             // The highest level the entering sample reaches; with true peak also the points
-            // between the samples the last taps span, as the statistics' meter interpolates them.
+            // between the samples the last taps span, as the true-peak detector interpolates them.
             double peak = 0.0;
             const size_t first = linked ? 0 : g, last = linked ? size_t(channels_) : g + 1;
             for (size_t c = first; c < last; ++c) {
