@@ -15,6 +15,7 @@
 #include "RenderTestSupport.h"
 #include "TempFolders.h"
 #include "hbe/AudioSourceBlock.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/ChannelMappingRenderOperation.h"
 #include "hbe/ConvertSampleTypeRenderOperation.h"
@@ -206,6 +207,76 @@ TEST_F(ConvertAndReverse, RoundingCountsTheSourcesSamplesPastFullScale)
                 const double level = std::clamp(std::floor(double(in[i]) * 32768.0 + 0.5), -32768.0, 32767.0);
                 ASSERT_EQ(out[i], float(level / 32768.0)) << i;
             }
+        }
+    }
+}
+
+// A rounding to 16 bits written to a 16-bit file is rounded as the file is encoded: the file holds
+// the rounded samples (halves upwards, not the encoding's ties to even; past full scale and
+// infinities clipped to the grid, a NaN as silence) and counts nothing as clipped, whether or not
+// a listener hears the samples as they are written.
+TEST_F(ConvertAndReverse, ARoundingWrittenAtItsOwnDepthHoldsTheRoundedSamples)
+{
+    const float kUnusual[] = {1.5f, -3.0f, 1.0f, -1.0f, INFINITY, -INFINITY, NAN, 1e-40f,
+                              32767.5f / 32768.0f, -32768.5f / 32768.0f, 0.5f / 32768.0f, -0.5f / 32768.0f};
+    // Ties of the grid (halfway between two steps) on both sides of 0, the unusual values, and
+    // values off the grid; an odd length, so that no channel ends on a whole vector.
+    const auto value = [&](int64_t i, int ch) {
+        const int64_t k = (i * 7 + ch * 3) % 20000 - 10000;
+        switch (i % 5) {
+        case 0: return (float(k) + 0.5f) / 32768.0f;
+        case 1: return kUnusual[size_t(i / 5 + ch) % std::size(kUnusual)];
+        default: return float(ch + 1) * 0.4f * float(std::sin(double(i) * 0.0137));
+        }
+    };
+    const auto expected = [](float x) -> int16_t {
+        if (std::isnan(x))
+            return 0;
+        return int16_t(std::clamp(std::floor(double(x) * 32768.0 + 0.5), -32768.0, 32767.0));
+    };
+    hvtest::TempDir dir;
+    for (const int channels : {1, 2}) {
+        for (const bool listened : {false, true}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels" + (listened ? ", listened to" : ""));
+            const int64_t frames = 2 * AudioSourceBlock::kDefaultBlockLength + 301;
+            const std::string path = (dir / ("float" + std::to_string(channels) + ".wav")).string();
+            ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 48000, frames, value));
+            const auto reader = MediaReader::OpenAudioFile(path);
+            ASSERT_TRUE(reader);
+            const auto source = AudioSourceSequence::Create(u"source", reader, u"");
+            ConvertPtr op(new ConvertSampleTypeRenderOperation(u"", u"", u"", source, To(0, 16), false, nullptr));
+            ASSERT_TRUE(RunQueued(op));
+            ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+            AudioSelection audio;
+            op->GetAudioData(audio);
+            auto rounded = AudioSourceSequence::CreateByCopy(source, u"", false, false);
+            ASSERT_TRUE(rounded->ReplaceAudio(audio));
+
+            AudioFileWriteSettings settings;
+            settings.sampleType = pliox::kAudioSampleType_16Bit;
+            int64_t clipped = -1, heard = 0;
+            settings.clippedSamples = &clipped;
+            if (listened)
+                settings.written = [&heard](int64_t, int64_t count, const float* const*) { heard += count; };
+            const std::string out = (dir / "rounded.wav").string();
+            ASSERT_TRUE(WriteAudioFile(out, *rounded, 0, -1, settings));
+            EXPECT_EQ(clipped, 0);
+            EXPECT_EQ(heard, listened ? frames : 0);
+
+            SF_INFO info{};
+            SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+            ASSERT_TRUE(file);
+            std::vector<int16_t> written(size_t(frames) * size_t(channels));
+            EXPECT_EQ(sf_readf_short(file, written.data(), frames), frames);
+            sf_close(file);
+            ASSERT_EQ(info.channels, channels);
+            const std::vector<float> in = mediatest::ReadSoundFile(path).samples;
+            ASSERT_EQ(in.size(), written.size());
+            size_t wrong = 0, first = written.size();
+            for (size_t i = 0; i < written.size(); ++i)
+                if (written[i] != expected(in[i]) && wrong++ == 0)
+                    first = i;
+            EXPECT_EQ(wrong, 0u) << "first at sample " << first << " (" << in[std::min(first, in.size() - 1)] << ")";
         }
     }
 }

@@ -202,6 +202,28 @@ public:
 
     bool Write(int64_t at, int64_t count, const float* const* planes) override
     {
+        return WritePlanes(at, count, planes, nullptr);
+    }
+    // 16-bit samples of one or two channels round as they are encoded, unless a listener is to
+    // hear the samples as the file gets them.
+    int RoundingBits() const override { return Planar16() && !onWritten_ ? 16 : 0; }
+    bool WriteRounded(int64_t at, int64_t count, const float* const* planes, const bool* rounded) override
+    {
+        return WritePlanes(at, count, planes, rounded);
+    }
+    zvcore::UTF16String ErrorText() const override { return error_; }
+    int64_t Written() const { return written_; }
+    /// Samples past full scale, clipped in the file (none in a float one).
+    int64_t Clipped() const { return clipped_; }
+    /// The system's reason for the first write that failed; 0 when none did.
+    int Errno() const { return errno_; }
+
+private:
+    bool Planar16() const { return type_ == pliox::kAudioSampleType_16Bit && channels_ <= 2; }
+
+    // `rounded` (null for none): the planes still to be rounded onto the 16-bit grid.
+    bool WritePlanes(int64_t at, int64_t count, const float* const* planes, const bool* rounded)
+    {
         const size_t size = size_t(count) * size_t(channels_) * size_t(bytes_);
         const int64_t offset = at * channels_ * bytes_;
         // A few thousand frames at a time, interleaved (and encoded, for integer samples) into a
@@ -210,7 +232,7 @@ public:
         const int64_t step = std::max<int64_t>(1, kStepSamples / channels_);
         // 16-bit samples of one or two channels are interleaved as they are encoded: the samples
         // are read once, and no float buffer is needed.
-        const bool planar16 = type_ == pliox::kAudioSampleType_16Bit && channels_ <= 2;
+        const bool planar16 = Planar16();
         if (!planar16)
             interleaved_.resize(size_t(step * channels_));
         encoded_.resize(size_t(step * channels_ * bytes_));
@@ -222,7 +244,10 @@ public:
             const size_t part = size_t(n) * size_t(channels_);
             const unsigned char* bytes = encoded_.data();
             if (planar16) {
-                clipped_ += int64_t(detail::EncodePcm16Planar(shifted_.data(), channels_, size_t(n), encoded_.data()));
+                clipped_ += int64_t(rounded ? detail::EncodePcm16PlanarRounded(shifted_.data(), rounded, channels_,
+                                                                               size_t(n), encoded_.data())
+                                            : detail::EncodePcm16Planar(shifted_.data(), channels_, size_t(n),
+                                                                        encoded_.data()));
             } else {
                 detail::Interleave(shifted_.data(), n, channels_, interleaved_.data());
                 if (type_ == pliox::kAudioSampleType_32BitFloat)
@@ -247,14 +272,7 @@ public:
         }
         return true;
     }
-    zvcore::UTF16String ErrorText() const override { return error_; }
-    int64_t Written() const { return written_; }
-    /// Samples past full scale, clipped in the file (none in a float one).
-    int64_t Clipped() const { return clipped_; }
-    /// The system's reason for the first write that failed; 0 when none did.
-    int Errno() const { return errno_; }
 
-private:
     // Writing to the disk is started for every this many bytes written.
     static constexpr int64_t kFlushBytes = int64_t(8) << 20;
     // Samples interleaved (and encoded) at a time before they go to the file.

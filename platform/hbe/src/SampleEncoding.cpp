@@ -1,11 +1,17 @@
 #include "SampleEncoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <smmintrin.h>
+#endif
+
+#include "zvaudiodsp/DepthReducer.h"
 
 namespace hbe::detail {
 
@@ -110,6 +116,106 @@ size_t EncodePcm16Planar(const float* const* planes, int channels, size_t frames
         std::memcpy(out + 4 * i, v, 4);
     }
     return clipped;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// The 16-bit levels dsp::Requantize rounds four samples onto, as integers, in its steps (its
+// vector code's): floor(t + 0.5) as floor(t) plus one where t's fraction is a half or more,
+// clipped to the grid; infinities clip, a NaN becomes silence as EncodePcm16 writes it.
+__attribute__((target("sse4.1"))) __m128i RoundedLevelsX4(__m128 x)
+{
+    const __m128 t = _mm_mul_ps(x, _mm_set1_ps(kScale16));
+    const __m128 down = _mm_floor_ps(t);
+    __m128 level = _mm_add_ps(down, _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(t, down), _mm_set1_ps(0.5f)), _mm_set1_ps(1.0f)));
+    level = _mm_blendv_ps(level, _mm_set1_ps(-kScale16), _mm_cmplt_ps(level, _mm_set1_ps(-kScale16)));
+    level = _mm_blendv_ps(level, _mm_set1_ps(kScale16 - 1.0f), _mm_cmpgt_ps(level, _mm_set1_ps(kScale16 - 1.0f)));
+    level = _mm_and_ps(level, _mm_cmpord_ps(level, level));
+    return _mm_cvtps_epi32(level);
+}
+
+template <bool RoundLeft, bool RoundRight>
+__attribute__((target("sse4.1"))) size_t EncodeStereoRoundedVector(const float* left, const float* right,
+                                                                  size_t frames, unsigned char* out, size_t& i)
+{
+    __m128i over = _mm_setzero_si128();
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        __m128i l32, r32;
+        if constexpr (RoundLeft) {
+            l32 = RoundedLevelsX4(l);
+        } else {
+            over = _mm_sub_epi32(over, PastFullScale(l));
+            l32 = QuantizeX4(l, kScale16);
+        }
+        if constexpr (RoundRight) {
+            r32 = RoundedLevelsX4(r);
+        } else {
+            over = _mm_sub_epi32(over, PastFullScale(r));
+            r32 = QuantizeX4(r, kScale16);
+        }
+        const __m128i l16 = _mm_packs_epi32(l32, _mm_setzero_si128());
+        const __m128i r16 = _mm_packs_epi32(r32, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(l16, r16));
+    }
+    return Sum(over);
+}
+
+__attribute__((target("sse4.1"))) size_t EncodeMonoRoundedVector(const float* in, size_t count, unsigned char* out,
+                                                                size_t& i)
+{
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_packs_epi32(RoundedLevelsX4(_mm_loadu_ps(in + i)), RoundedLevelsX4(_mm_loadu_ps(in + i + 4))));
+    return 0;
+}
+#endif
+
+// The frames [from, frames) the slow way: each rounded plane rounded by dsp::Requantize itself,
+// a piece at a time, then encoded as EncodePcm16Planar encodes.
+size_t EncodeRoundedRest(const float* const* planes, const bool* rounded, int channels, size_t from, size_t frames,
+                         unsigned char* out)
+{
+    constexpr size_t kPiece = 1024;
+    float buffers[2][kPiece];
+    size_t clipped = 0;
+    for (size_t at = from; at < frames; at += kPiece) {
+        const size_t n = std::min(kPiece, frames - at);
+        const float* piece[2] = {};
+        for (int c = 0; c < channels; ++c) {
+            piece[c] = planes[c] + at;
+            if (rounded[c]) {
+                dsp::Requantize(16, planes[c] + at, buffers[c], n);
+                piece[c] = buffers[c];
+            }
+        }
+        clipped += EncodePcm16Planar(piece, channels, n, out + 2 * size_t(channels) * at);
+    }
+    return clipped;
+}
+
+} // namespace
+
+size_t EncodePcm16PlanarRounded(const float* const* planes, const bool* rounded, int channels, size_t frames,
+                                unsigned char* out)
+{
+    size_t i = 0, clipped = 0;
+#if defined(__x86_64__)
+    static const bool vector = __builtin_cpu_supports("sse4.1");
+    if (vector) {
+        if (channels == 1) {
+            clipped = rounded[0] ? EncodeMonoRoundedVector(planes[0], frames, out, i) : 0;
+        } else if (rounded[0] && rounded[1]) {
+            clipped = EncodeStereoRoundedVector<true, true>(planes[0], planes[1], frames, out, i);
+        } else if (rounded[0]) {
+            clipped = EncodeStereoRoundedVector<true, false>(planes[0], planes[1], frames, out, i);
+        } else if (rounded[1]) {
+            clipped = EncodeStereoRoundedVector<false, true>(planes[0], planes[1], frames, out, i);
+        }
+    }
+#endif
+    return clipped + EncodeRoundedRest(planes, rounded, channels, i, frames, out);
 }
 
 size_t EncodePcm24(const float* in, size_t count, unsigned char* out)

@@ -16,6 +16,13 @@ size_t EncodePcm16(const float* in, size_t count, unsigned char* out);
 /// what EncodePcm16 makes of their interleaving, in one pass; returns how many were clipped.
 /// @pre channels is 1 or 2.
 size_t EncodePcm16Planar(const float* const* planes, int channels, size_t frames, unsigned char* out);
+/// As EncodePcm16Planar, each plane c with rounded[c] set being first rounded onto the 16-bit grid
+/// as dsp::Requantize(16, ...) rounds it (halves upwards, clipped to the grid), in the same pass:
+/// bit for bit what EncodePcm16Planar makes of the planes so rounded, the count of clipped
+/// samples included (a rounded plane lies within full scale).
+/// @pre channels is 1 or 2.
+size_t EncodePcm16PlanarRounded(const float* const* planes, const bool* rounded, int channels, size_t frames,
+                                unsigned char* out);
 /// out[i] as 24-bit little-endian samples, three bytes each; returns how many were clipped.
 size_t EncodePcm24(const float* in, size_t count, unsigned char* out);
 /// out[i] as the unsigned 8-bit samples of a WAV file (128 is silence); returns how many were

@@ -35,6 +35,8 @@ int64_t UnitLength(int channels) { return AudioFileRegion::RegionLength(std::max
 
 size_t UnitCount(int64_t length, int64_t unit) { return length > 0 ? size_t((length + unit - 1) / unit) : 0; }
 
+bool UnitSink::WriteRounded(int64_t, int64_t, const float* const*, const bool*) { return false; }
+
 // --- the file sink
 
 FileSink::FileSink(int32_t sampleRate, zvmediatypes::AudioChannelLayout layout)
@@ -396,6 +398,19 @@ private:
             any = transformOf(ch) != nullptr;
         if (!any)
             return sink_.Write(at, n, planes.data());
+        // Roundings onto the grid the sink encodes onto anyway are made by its encoding.
+        if (const int bits = sink_.RoundingBits(); bits != 0) {
+            if (!rounded_)
+                rounded_.reset(new bool[channels]);
+            bool folds = true;
+            for (size_t ch = 0; ch < channels && folds; ++ch) {
+                const BlockSpan* part = transformOf(ch);
+                rounded_[ch] = part != nullptr;
+                folds = !part || (part->transform.kind == BlockTransform::Kind::kQuantize && part->transform.bits == bits);
+            }
+            if (folds)
+                return sink_.WriteRounded(at, n, planes.data(), rounded_.get());
+        }
         scratch_.resize(channels);
         std::vector<const float*> stepPlanes(channels);
         for (int64_t done = 0; done < n; done += kTransformStep) {
@@ -452,6 +467,7 @@ private:
     // under the writing flag only).
     static constexpr int64_t kTransformStep = 16384;
     std::vector<std::vector<float>> scratch_;
+    std::unique_ptr<bool[]> rounded_; // of each channel: left to the sink's rounding
     int64_t written_ = 0;
     zvcore::UTF16String error_;
     std::atomic<bool> stop_{false};

@@ -40,6 +40,13 @@ public:
     /// ErrorText then says why.
     virtual bool Write(int64_t at, int64_t count, const float* const* planes) = 0;
     virtual zvcore::UTF16String ErrorText() const = 0;
+    /// The bits of the integer grid the sink encodes its samples onto, when it can take planes
+    /// still to be rounded onto that grid (WriteRounded); 0 when it cannot.
+    virtual int RoundingBits() const { return 0; }
+    /// As Write, each plane c with rounded[c] set being first rounded onto the sink's grid as
+    /// dsp::Requantize rounds: the sink folds the rounding into its own encoding, so the samples
+    /// go through memory once. Called only when RoundingBits() is not 0.
+    virtual bool WriteRounded(int64_t at, int64_t count, const float* const* planes, const bool* rounded);
 };
 
 /// A sink writing a temporary audio file front to back; the file gathers the peaks of what it is
