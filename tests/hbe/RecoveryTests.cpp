@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/file.h>
@@ -371,6 +373,45 @@ TEST_F(Recovery, RecoveryFilesRoundTripAndAllDoneRemovesThem)
     RecoveryFileWriter lost(zvcore::filesupport::Dir(U(RecoveryFolder() / "gone")), u"WaveDocument");
     lost.GetRecoveryPropList(true);
     EXPECT_THROW(lost.WriteRecoveryDataToFile(), zvcore::filesupport::file_exception);
+}
+
+// A record is for a crash of the program: a run killed right after it rewrote its record leaves
+// the newest record whole in the folder, and no temporary file beside it.
+TEST_F(Recovery, ARecordRewrittenJustBeforeAKillIsTheNewestWhole)
+{
+    const zvcore::filesupport::Dir folder(U(RecoveryFolder()));
+    const fs::path name = RecoveryFolder() / "written-name";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        RecoveryFileWriter writer(folder, u"WaveDocument");
+        PropList* list = writer.GetRecoveryPropList(true);
+        list->SetValue("SelectionLeft", int64_t(1));
+        writer.WriteRecoveryDataToFile();
+        list->SetValue("SelectionLeft", int64_t(2));
+        list->NewSubList("WaveAsset")->SetValue("Path", u"/somewhere/a.wav");
+        writer.WriteRecoveryDataToFile();
+        std::ofstream(name) << writer.GetFile().NativePath();
+        std::raise(SIGKILL);
+        std::_Exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string path;
+    std::getline(std::ifstream(name), path);
+    fs::remove(name);
+    RecoveryFileReader reader(zvcore::filesupport::File(U(path)));
+    EXPECT_EQ(reader.GetTypeIdentifier(), u"WaveDocument");
+    ASSERT_TRUE(reader.GetRecoveryPropList());
+    int64_t left = 0;
+    EXPECT_TRUE(reader.GetRecoveryPropList()->GetValue("SelectionLeft", left));
+    EXPECT_EQ(left, 2);
+    EXPECT_TRUE(reader.GetRecoveryPropList()->GetSubList("WaveAsset"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(RecoveryFolder()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{fs::path(path).filename().string()});
 }
 
 TEST_F(Recovery, DamagedEmptyForeignAndOtherVersionFilesGiveNoList)

@@ -98,7 +98,11 @@ void RecoveryFileWriter::WriteRecoveryDataToFile()
     std::set<std::string> folders;
     CollectRunFolders(*top.GetSubList(recoveryfile::kData), folders);
     top.SetValue(recoveryfile::kRunFolders, std::vector<std::string>(folders.begin(), folders.end()));
-    zvcore::proplist::utils::SavePropList(impl_->file, top);
+    // The record is for a crash of the program, which the system's cache of the file outlives:
+    // it replaces the previous one whole, unflushed. Flushed, each edit would wait for the disk
+    // twice over for nothing a crash of the system would keep, since the audio files the record
+    // names are not flushed either; a record such a crash leaves cut is refused as damaged.
+    zvcore::proplist::utils::SavePropList(impl_->file, top, false);
 }
 
 void RecoveryFileWriter::AllDone()

@@ -73,7 +73,7 @@ void LoadPropList(const UTF16String& path, PropList& list, bool merge)
         target.Set(entry.key, std::move(entry.value));
 }
 
-void SavePropList(const File& file, const PropList& list)
+void SavePropList(const File& file, const PropList& list, bool flush)
 {
     filesupport::SafeSave save(file);
     const File& temp = save.GetTempFile();
@@ -85,7 +85,7 @@ void SavePropList(const File& file, const PropList& list)
     WritePropList(list, [&](std::string_view piece) { written = written && WriteAll(fd, piece); });
     if (::close(fd) != 0 || !written)
         throw file_exception(file, u"@0 could not be written completely.");
-    save.Commit();
+    save.Commit(flush, flush);
 }
 
 void SavePropList(const UTF16String& path, const PropList& list) { SavePropList(File(path), list); }

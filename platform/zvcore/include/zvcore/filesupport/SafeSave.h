@@ -45,7 +45,9 @@ public:
     /// so whatever name survives a crash holds complete content).
     /// Without `flushContent` the content is not flushed either: only for a file the caller renames
     /// again and flushes before that rename (a crash may leave it incomplete under the target's
-    /// name, never under the caller's final one).
+    /// name, never under the caller's final one), or, with neither flush, for a file whose loss or
+    /// damage in a crash of the system costs nothing its reader does not cope with (a cache, a
+    /// crash-recovery record): the rename is still whole for every process.
     /// @throws file_exception when there is no temporary file, it is gone, or the rename fails.
     void Commit(bool flushFolder = true, bool flushContent = true);
     /// Removes the temporary file now; the target is not touched. Nothing after a commit.

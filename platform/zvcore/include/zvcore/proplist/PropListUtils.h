@@ -60,8 +60,11 @@ constexpr std::size_t kMaxPropListTextSize = 256u * 1024u * 1024u;
 void LoadPropList(const UTF16String& path, PropList& list, bool merge);
 
 /// Writes `list` to the file through a safe save: the old file stays intact on any failure.
+/// Without `flush` the new file takes the old one's place just as whole for every process, the
+/// writer's own crash included, but neither it nor its folder is flushed to the disk: only for a
+/// file whose loss or damage in a crash of the system costs nothing its reader does not cope with.
 /// @throws filesupport::file_exception
-void SavePropList(const filesupport::File& file, const PropList& list);
+void SavePropList(const filesupport::File& file, const PropList& list, bool flush = true);
 void SavePropList(const UTF16String& path, const PropList& list);
 /// As SavePropList, but a file that already holds exactly these bytes is left as it is (no
 /// temporary file, flush or rename). True when the file was written.
