@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
-#include <smmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "zvaudiodsp/DepthReducer.h"
@@ -170,6 +170,44 @@ __attribute__((target("sse4.1"))) size_t EncodeMonoRoundedVector(const float* in
                          _mm_packs_epi32(RoundedLevelsX4(_mm_loadu_ps(in + i)), RoundedLevelsX4(_mm_loadu_ps(in + i + 4))));
     return 0;
 }
+
+// Eight samples at once where the processor has the wider registers, as RoundedLevelsX4 makes
+// them.
+__attribute__((target("avx2"))) __m256i RoundedLevelsX8(__m256 x)
+{
+    const __m256 t = _mm256_mul_ps(x, _mm256_set1_ps(kScale16));
+    const __m256 down = _mm256_floor_ps(t);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(t, down), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    __m256 level = _mm256_add_ps(down, _mm256_and_ps(up, _mm256_set1_ps(1.0f)));
+    const __m256 lowest = _mm256_set1_ps(-kScale16), highest = _mm256_set1_ps(kScale16 - 1.0f);
+    level = _mm256_blendv_ps(level, lowest, _mm256_cmp_ps(level, lowest, _CMP_LT_OQ));
+    level = _mm256_blendv_ps(level, highest, _mm256_cmp_ps(level, highest, _CMP_GT_OQ));
+    level = _mm256_and_ps(level, _mm256_cmp_ps(level, level, _CMP_ORD_Q));
+    return _mm256_cvtps_epi32(level);
+}
+
+// Every plane rounded (the usual case: a whole document converted), eight frames at a time.
+__attribute__((target("avx2"))) void EncodeAllRoundedWide(const float* const* planes, int channels, size_t frames,
+                                                          unsigned char* out, size_t& i)
+{
+    if (channels == 1) {
+        for (; i + 16 <= frames; i += 16) {
+            const __m256i a = RoundedLevelsX8(_mm256_loadu_ps(planes[0] + i));
+            const __m256i b = RoundedLevelsX8(_mm256_loadu_ps(planes[0] + i + 8));
+            // The packing works within each half: its halves put back in order.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i),
+                                _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8));
+        }
+        return;
+    }
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i l = RoundedLevelsX8(_mm256_loadu_ps(planes[0] + i));
+        const __m256i r = RoundedLevelsX8(_mm256_loadu_ps(planes[1] + i));
+        // Within each half: l r pairs of its four frames, packed in frame order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r)));
+    }
+}
 #endif
 
 // The frames [from, frames) the slow way: each rounded plane rounded by dsp::Requantize itself,
@@ -203,6 +241,9 @@ size_t EncodePcm16PlanarRounded(const float* const* planes, const bool* rounded,
     size_t i = 0, clipped = 0;
 #if defined(__x86_64__)
     static const bool vector = __builtin_cpu_supports("sse4.1");
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && rounded[0] && (channels == 1 || rounded[1]))
+        EncodeAllRoundedWide(planes, channels, frames, out, i);
     if (vector) {
         if (channels == 1) {
             clipped = rounded[0] ? EncodeMonoRoundedVector(planes[0], frames, out, i) : 0;
