@@ -199,3 +199,26 @@ function(hv_check_area_includes)
   add_custom_target(${A_TARGET}_area_includes DEPENDS ${stamp})
   add_dependencies(${A_TARGET} ${A_TARGET}_area_includes)
 endfunction()
+
+# hv_bind_type_data(TARGET lib OBJECT_TARGETS targets...)
+# Links the shared library TARGET, whose objects are its own and those of OBJECT_TARGETS, with a
+# dynamic list of its global data less its vtables and type information (cmake/DataDynamicList.sh)
+# instead of -Bsymbolic-functions: its functions, vtables and type information bind inside it, so
+# the loader looks up thousands fewer symbols at each start, while every other global keeps one
+# instance shared with the programs that copy it.
+function(hv_bind_type_data)
+  cmake_parse_arguments(A "" "TARGET" "OBJECT_TARGETS" ${ARGN})
+  set(objects)
+  foreach(t IN ITEMS ${A_TARGET} ${A_OBJECT_TARGETS})
+    list(APPEND objects "$<TARGET_OBJECTS:${t}>")
+  endforeach()
+  # Read by nm as a response file: the objects are too many for one command line.
+  set(objects_file ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}.objects)
+  file(GENERATE OUTPUT ${objects_file} CONTENT "$<JOIN:${objects},\n>\n")
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}.dynamic-list)
+  add_custom_command(TARGET ${A_TARGET} PRE_LINK
+    COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/DataDynamicList.sh ${CMAKE_NM} ${list} @${objects_file}
+    VERBATIM)
+  set_property(TARGET ${A_TARGET} PROPERTY HV_DYNAMIC_LIST ON)
+  target_link_options(${A_TARGET} PRIVATE LINKER:--dynamic-list=${list})
+endfunction()
