@@ -316,6 +316,61 @@ TEST(HardLimiter, ATruePeakCeilingHoldsFromTheFirstSampleByAnotherMeter)
         }
 }
 
+// Over runs in which nothing comes near the ceiling the detector is skipped; what comes out is
+// what it would have made. Quiet noise with loud bursts of a high tone at offsets that fall
+// across the runs: any split into blocks (each skips other runs) gives the same output, the quiet
+// start is the input gain delayed, sample for sample, and no burst passes the ceiling.
+TEST(HardLimiter, SkippingTheDetectorOverQuietRunsChangesNoSample)
+{
+    const int rate = 48000;
+    for (const bool truePeak : {false, true})
+        for (const bool linked : {true, false})
+            for (int channels : kLayouts) {
+                const std::string what = std::string(truePeak ? "true peak" : "sample peak") +
+                                         (linked ? " linked " : " unlinked ") + std::to_string(channels);
+                Channels in(size_t(channels), std::vector<float>(size_t(rate), 0.0f));
+                uint32_t seed = 3;
+                for (size_t c = 0; c < in.size(); ++c)
+                    for (size_t i = 0; i < in[c].size(); ++i) {
+                        seed = seed * 1664525u + 1013904223u;
+                        in[c][i] = float(0.05 * (double(seed >> 8) / double(1u << 23) - 1.0));
+                    }
+                // Bursts in some channels only, of several lengths, the last one shortly before the end.
+                for (size_t burst = 0; burst < 9; ++burst) {
+                    const size_t at = 5000 + burst * 4321, length = 40 + burst * 37;
+                    for (size_t c = burst % in.size(); c < in.size(); c += 2)
+                        for (size_t i = at; i < at + length; ++i)
+                            in[c][i] = float(0.9 * std::sin(2.0 * std::numbers::pi * 0.43 * double(i)));
+                }
+                // Short bursts a quarter of the rate, whose samples stay under the ceiling and
+                // whose peaks between them do not, ending just before where runs of the detector's
+                // skip may start: the points of their last samples are only made from samples after.
+                for (size_t burst = 0; burst < 6; ++burst) {
+                    const size_t end = 1024 * (41 + burst) - 2 * burst, length = 4 + 2 * burst;
+                    for (auto& c : in)
+                        for (size_t i = end - length; i < end; ++i)
+                            c[i] = float(0.566 * std::sin(std::numbers::pi * (0.5 * double(i) + 0.25)));
+                }
+                Settings settings = {{"ceiling", -1}, {"inputGain", 6}, {"link", linked ? 1.0 : 0.0}};
+                if (truePeak)
+                    settings.insert(settings.end(), {{"truePeak", 1}, {"truePeakOversample", 1}});
+                boost::intrusive_ptr<AudioFilter> limiter = Make(fx::kHardLimiterID, settings);
+                const Channels whole = Process(*limiter, rate, in);
+                for (size_t block : {size_t(1), size_t(7), size_t(1000), size_t(4096)})
+                    ASSERT_EQ(Process(*limiter, rate, in, block), whole) << what << ", blocks of " << block;
+                const size_t delay = size_t(limiter->GetInitialDelay());
+                const double gain = std::pow(10.0, 6.0 / 20.0), ceiling = std::pow(10.0, -1.0 / 20.0);
+                for (size_t c = 0; c < whole.size(); ++c) {
+                    for (size_t i = delay; i < 4000; ++i)
+                        ASSERT_EQ(whole[c][i], float(double(in[c][i - delay]) * gain)) << what << " " << c << " " << i;
+                    for (float v : whole[c])
+                        ASSERT_LE(std::fabs(v), float(ceiling)) << what;
+                    if (truePeak)
+                        EXPECT_LE(TruePeakDb(whole[c], rate), -1.0) << what << " " << c;
+                }
+            }
+}
+
 TEST(HardLimiter, ReportsTheDelayItWillHaveBeforeItIsPrepared)
 {
     // A host compensates before it prepares: the latency asked for a rate is the delay the

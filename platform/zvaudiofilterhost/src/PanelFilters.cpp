@@ -197,6 +197,9 @@ bool HardLimiterFilter::Prepare()
     gain_.assign(channels, 1.0);
     history_.assign(channels * 2 * tp::kTapsPerPhase, 0.0);
     lastPoint_.assign(channels, 0.0);
+    lastLoud_.assign(channels, kNeverLoud);
+    loudFor_ = -1.0;
+    runGains_.assign(channels * size_t(kRun), 1.0);
     lineAt_ = 0;
     historyAt_ = 0;
     return true;
@@ -211,6 +214,9 @@ void HardLimiterFilter::Reset()
     std::fill(gain_.begin(), gain_.end(), 1.0);
     std::fill(history_.begin(), history_.end(), 0.0);
     std::fill(lastPoint_.begin(), lastPoint_.end(), 0.0);
+    std::fill(lastLoud_.begin(), lastLoud_.end(), kNeverLoud);
+    loudFor_ = -1.0;
+    resting_ = true;
     std::fill(averaged_.begin(), averaged_.end(), 1.0);
     std::fill(averageSum_.begin(), averageSum_.end(), double(average_));
     averageAt_ = 0;
@@ -245,80 +251,187 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
     // A little under the bound (with what a refinement between points adds, at most 0.7 dB), so
     // rounding in the sums can never make a skipped point count.
     const double quiet = detectCeiling / (gainBound * 1.09 * (1.0 + 1e-9));
-    const size_t ring = window_ + 1;
-    const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
-    for (int64_t n = 0; n < count; ++n, ++at_) {
-        const size_t slot = lineAt_;
-        lineAt_ = lineAt_ + 1 == lineLength ? 0 : lineAt_ + 1;
-        // Each channel's interpolator span is kept twice over in a ring, so the span ending with
-        // the entering sample always lies in one piece: z[historyAt_ + 1 .. historyAt_ + kTaps].
-        if (truePeak)
-            historyAt_ = historyAt_ + 1 == kTaps ? 0 : historyAt_ + 1;
-        for (size_t g = 0; g < groups; ++g) {
-            // The highest level the entering sample reaches; with true peak also the points
-            // between the samples the last taps span, as the true-peak detector interpolates them.
-            double peak = 0.0;
-            const size_t first = linked ? 0 : g, last = linked ? size_t(channels_) : g + 1;
-            for (size_t c = first; c < last; ++c) {
-                const double x = double(channels[c][n]) * inputGain;
-                peak = std::max(peak, std::fabs(x));
-                if (truePeak) {
-                    double* ringOf = &history_[c * 2 * kTaps];
-                    ringOf[historyAt_] = ringOf[historyAt_ + kTaps] = x;
-                    const double* z = ringOf + historyAt_ + 1;
-                    double loudest = 0.0;
-                    for (size_t k = 0; k < kTaps; ++k)
-                        loudest = std::max(loudest, std::fabs(z[k]));
-                    if (loudest <= quiet) {
-                        lastPoint_[c] = 0.0;
-                        continue;
-                    }
-                    peak = std::max(peak, PeakBetweenMiddleSamples(z, taps, lastPoint_[c], lastPoint_[c]));
-                    // Within the first span the points are also read as a file's are by meters
-                    // that mirror its start. Registered now, the need still reaches the first
-                    // sample's gain: the ramp holds each need from at most kTaps on.
-                    if (at_ >= int64_t(kHalf) && at_ + 1 < int64_t(kTaps))
-                        peak = std::max(peak, MirroredPeakBetweenMiddleSamples(z, at_, taps));
-                }
-            }
-            const double needed = peak > detectCeiling ? detectCeiling / peak : 1.0;
-            // Running minimum over the window: a queue of (time, needed) with rising values.
-            double* values = &required_[g * ring];
-            int64_t* times = &minQueue_[g * ring];
-            size_t& head = queueHead_[g];
-            size_t& size = queueSize_[g];
-            while (size > 0 && values[wrap(head + size - 1)] >= needed)
-                --size;
-            const size_t tail = wrap(head + size);
-            times[tail] = at_;
-            values[tail] = needed;
-            ++size;
-            while (times[head] <= at_ - int64_t(window_)) {
-                head = wrap(head + 1);
-                --size;
-            }
-            double target = values[head];
-            if (average_ > 1) {
-                double& slot = averaged_[g * average_ + averageAt_];
-                averageSum_[g] += target - slot;
-                slot = target;
-                // Rounding in the running sum never lifts the ramp over what it holds.
-                target = std::min(averageSum_[g] / double(average_), 1.0);
-            }
-            double& gain = gain_[g];
-            gain = target < gain ? target : target - release * (target - gain);
-        }
-        if (average_ > 1)
-            averageAt_ = averageAt_ + 1 == average_ ? 0 : averageAt_ + 1;
-        for (int c = 0; c < channels_; ++c) {
-            float* line = &lines_[size_t(c) * lineLength];
-            const float entering = float(double(channels[c][n]) * inputGain);
-            const double delayed = delay_ > 0 ? line[slot] : entering;
-            line[slot] = entering;
-            const double out = delayed * gain_[linked ? 0 : size_t(c)];
-            channels[c][n] = float(std::clamp(out, -ceiling, ceiling));
+    if (truePeak && !(quiet == loudFor_)) {
+        // Where the level or the mode changed, the span's loud samples are found again in it.
+        for (size_t c = 0; c < size_t(channels_); ++c) {
+            const double* z = &history_[c * 2 * kTaps] + historyAt_ + 1; // the span up to the last sample
+            lastLoud_[c] = kNeverLoud;
+            for (size_t k = 0; k < kTaps; ++k)
+                if (std::fabs(z[k]) > quiet)
+                    lastLoud_[c] = at_ - int64_t(kTaps) + int64_t(k);
         }
     }
+    loudFor_ = truePeak ? quiet : -1.0;
+    const size_t ring = window_ + 1;
+    const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
+    // The detector, sample by sample.
+    const auto detect = [&](int64_t from, int64_t length) {
+        for (int64_t n = from; n < from + length; ++n, ++at_) {
+            const size_t slot = lineAt_;
+            lineAt_ = lineAt_ + 1 == lineLength ? 0 : lineAt_ + 1;
+            // Each channel's interpolator span is kept twice over in a ring, so the span ending with
+            // the entering sample always lies in one piece: z[historyAt_ + 1 .. historyAt_ + kTaps].
+            if (truePeak)
+                historyAt_ = historyAt_ + 1 == kTaps ? 0 : historyAt_ + 1;
+            for (size_t g = 0; g < groups; ++g) {
+                // The highest level the entering sample reaches; with true peak also the points
+                // between the samples the last taps span, as the true-peak detector interpolates them.
+                double peak = 0.0;
+                const size_t first = linked ? 0 : g, last = linked ? size_t(channels_) : g + 1;
+                for (size_t c = first; c < last; ++c) {
+                    const double x = double(channels[c][n]) * inputGain;
+                    peak = std::max(peak, std::fabs(x));
+                    if (truePeak) {
+                        double* ringOf = &history_[c * 2 * kTaps];
+                        ringOf[historyAt_] = ringOf[historyAt_ + kTaps] = x;
+                        const double* z = ringOf + historyAt_ + 1;
+                        // The span is quiet while its last sample above `quiet` has left it.
+                        if (std::fabs(x) > quiet)
+                            lastLoud_[c] = at_;
+                        if (at_ - lastLoud_[c] >= int64_t(kTaps)) {
+                            lastPoint_[c] = 0.0;
+                            continue;
+                        }
+                        peak = std::max(peak, PeakBetweenMiddleSamples(z, taps, lastPoint_[c], lastPoint_[c]));
+                        // Within the first span the points are also read as a file's are by meters
+                        // that mirror its start. Registered now, the need still reaches the first
+                        // sample's gain: the ramp holds each need from at most kTaps on.
+                        if (at_ >= int64_t(kHalf) && at_ + 1 < int64_t(kTaps))
+                            peak = std::max(peak, MirroredPeakBetweenMiddleSamples(z, at_, taps));
+                    }
+                }
+                const double needed = peak > detectCeiling ? detectCeiling / peak : 1.0;
+                // Running minimum over the window: a queue of (time, needed) with rising values.
+                double* values = &required_[g * ring];
+                int64_t* times = &minQueue_[g * ring];
+                size_t& head = queueHead_[g];
+                size_t& size = queueSize_[g];
+                while (size > 0 && values[wrap(head + size - 1)] >= needed)
+                    --size;
+                const size_t tail = wrap(head + size);
+                times[tail] = at_;
+                values[tail] = needed;
+                ++size;
+                while (times[head] <= at_ - int64_t(window_)) {
+                    head = wrap(head + 1);
+                    --size;
+                }
+                double target = values[head];
+                if (average_ > 1) {
+                    double& slot = averaged_[g * average_ + averageAt_];
+                    averageSum_[g] += target - slot;
+                    slot = target;
+                    // Rounding in the running sum never lifts the ramp over what it holds.
+                    target = std::min(averageSum_[g] / double(average_), 1.0);
+                }
+                double& gain = gain_[g];
+                gain = target < gain ? target : target - release * (target - gain);
+            }
+            if (average_ > 1)
+                averageAt_ = averageAt_ + 1 == average_ ? 0 : averageAt_ + 1;
+            for (int c = 0; c < channels_; ++c) {
+                float* line = &lines_[size_t(c) * lineLength];
+                const float entering = float(double(channels[c][n]) * inputGain);
+                const double delayed = delay_ > 0 ? line[slot] : entering;
+                line[slot] = entering;
+                const double out = delayed * gain_[linked ? 0 : size_t(c)];
+                channels[c][n] = float(std::clamp(out, -ceiling, ceiling));
+            }
+        }
+    };
+    // Where nothing held asks for less than full gain and nothing in a run comes near the
+    // ceiling (with true peak: no span holds a sample over `quiet`), every sample finds that again:
+    // the run is the input gain delayed, times the gain as it recovers, and the detector's state
+    // moves on as the detector would move it.
+    const double restLevel = truePeak ? quiet : detectCeiling;
+    const auto undetected = [&](int64_t from, int64_t length) {
+        if (!resting_)
+            return false;
+        for (int c = 0; c < channels_; ++c) {
+            if (truePeak && at_ - lastLoud_[size_t(c)] < int64_t(kTaps))
+                return false;
+            const float* x = channels[c] + from;
+            float loudest = 0.0f;
+            for (int64_t i = 0; i < length; ++i)
+                loudest = std::fabs(x[i]) > loudest ? std::fabs(x[i]) : loudest;
+            // Rounding keeps the order: the loudest product is the product of the loudest.
+            if (double(loudest) * inputGain > restLevel)
+                return false;
+        }
+        for (size_t g = 0; g < groups; ++g) {
+            // What the held gains give, the same for every sample of the run.
+            const double target = average_ > 1 ? std::min(averageSum_[g] / double(average_), 1.0) : 1.0;
+            double gain = gain_[g];
+            double* run = &runGains_[g * size_t(kRun)];
+            for (int64_t i = 0; i < length; ++i) {
+                gain = target < gain ? target : target - release * (target - gain);
+                run[i] = gain;
+            }
+            gain_[g] = gain;
+            const size_t head = queueHead_[g];
+            minQueue_[g * ring + head] = at_ + length - 1;
+            required_[g * ring + head] = 1.0;
+            queueSize_[g] = 1;
+        }
+        for (int c = 0; c < channels_; ++c) {
+            float* x = channels[c] + from;
+            if (truePeak) {
+                // The last span's samples, as the detector keeps them.
+                double* ringOf = &history_[size_t(c) * 2 * kTaps];
+                for (int64_t i = std::max<int64_t>(0, length - int64_t(kTaps)); i < length; ++i) {
+                    const size_t h = size_t((int64_t(historyAt_) + 1 + i) % int64_t(kTaps));
+                    ringOf[h] = ringOf[h + kTaps] = double(x[i]) * inputGain;
+                }
+                lastPoint_[size_t(c)] = 0.0;
+            }
+            const double* run = &runGains_[(linked ? 0 : size_t(c)) * size_t(kRun)];
+            float* line = &lines_[size_t(c) * lineLength];
+            size_t slot = lineAt_;
+            for (int64_t i = 0; i < length;) {
+                // Up to the ring's end at once.
+                const int64_t span = std::min(length - i, int64_t(lineLength - slot));
+                float* ringAt = line + slot;
+                float* io = x + i;
+                const double* gains = run + i;
+                for (int64_t k = 0; k < span; ++k) {
+                    const float entering = float(double(io[k]) * inputGain);
+                    const float delayed = delay_ > 0 ? ringAt[k] : entering;
+                    ringAt[k] = entering;
+                    io[k] = float(std::clamp(double(delayed) * gains[k], -ceiling, ceiling));
+                }
+                i += span;
+                slot = slot + size_t(span) == lineLength ? 0 : slot + size_t(span);
+            }
+        }
+        lineAt_ = size_t((int64_t(lineAt_) + length) % int64_t(lineLength));
+        if (truePeak)
+            historyAt_ = size_t((int64_t(historyAt_) + length) % int64_t(kTaps));
+        if (average_ > 1)
+            averageAt_ = size_t((int64_t(averageAt_) + length) % int64_t(average_));
+        at_ += length;
+        return true;
+    };
+    for (int64_t from = 0; from < count; from += kRun) {
+        const int64_t length = std::min(kRun, count - from);
+        if (undetected(from, length))
+            continue;
+        detect(from, length);
+        resting_ = Resting();
+    }
+}
+
+bool HardLimiterFilter::Resting() const
+{
+    const size_t ring = window_ + 1;
+    for (size_t g = 0; g < size_t(channels_); ++g) {
+        const size_t size = queueSize_[g];
+        if (size > 1 || (size == 1 && required_[g * ring + queueHead_[g]] != 1.0))
+            return false;
+        const auto averaged = averaged_.begin() + std::ptrdiff_t(g * average_);
+        if (!std::all_of(averaged, averaged + std::ptrdiff_t(average_), [](double v) { return v == 1.0; }))
+            return false;
+    }
+    return true;
 }
 
 // ---- high-pass ---------------------------------------------------------------------------------

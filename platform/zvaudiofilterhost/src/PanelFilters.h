@@ -5,6 +5,8 @@
 // block, so any split of a signal into blocks gives the same output. Memory is taken when prepared,
 // never while processing; parameters are read once per block. Parameter order: BuiltInFilterIDs.h.
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "BuiltInFilters.h"
@@ -83,6 +85,11 @@ private:
     bool Prepare() override;
     void Reset() override;
     void Process(float* const* channels, int64_t count) override;
+    /// Nothing the gain holds asks for less than full gain: through a run without loud samples
+    /// it only recovers.
+    bool Resting() const;
+    /// Samples the detector's skip is judged over at once.
+    static constexpr int64_t kRun = 1024;
     int delay_ = 0;
     size_t window_ = 0;                // entries the gain looks ahead over: delay_ + 2 (true peak: + 1)
     size_t average_ = 1;               // true peak: the held gain is averaged over this many entries
@@ -96,6 +103,13 @@ private:
     std::vector<double> gain_;         // per group
     std::vector<double> history_;      // the last interpolator span per channel, twice over (true peak)
     std::vector<double> lastPoint_;    // per channel, the point a quarter sample before the span's middle
+    static constexpr int64_t kNeverLoud = std::numeric_limits<int64_t>::min() / 2;
+    // True peak: per channel, when a sample of the span last came above the level under which
+    // no point between samples can need a lower gain; loudFor_ is that level (-1: to be found).
+    std::vector<int64_t> lastLoud_;
+    double loudFor_ = -1.0;
+    bool resting_ = true;
+    std::vector<double> runGains_;     // kRun per group: the gain of each sample of a run without loud samples
     int64_t at_ = 0;
     size_t lineAt_ = 0;                // the delay lines' slot of the entering sample
     size_t historyAt_ = 0;             // where the entering sample goes in each span ring
