@@ -4,8 +4,14 @@
 //   analyze: one hvhost --batch "analyze-loudness list=..." beside xargs running, as many at once
 //   as there are CPUs in the list, "ffmpeg -nostats -i F -af ebur128 -f null -" per file;
 //   match: one hvhost --batch "match-loudness list=... type=ebu target=-23 out=... bits=24" beside
-//   xargs running per file a shell that measures the file with that ffmpeg line and then writes
-//   "sox F -b 24 OUT gain G" with G = -23 minus the integrated loudness it printed.
+//   xargs running per file a shell that does the same work: ours measures each file (its
+//   statistics, the true peak among them), raises it through the true-peak limiter (which acts
+//   only where the gain takes the true peak past the -1 dBTP ceiling), writes it and measures the
+//   file written to say whether it reached the target. The shell measures the file with that
+//   ffmpeg line with "ebur128=peak=true" (the true peak decides whether a limiter is needed), writes
+//   "sox F -b 24 OUT gain G" with G = -23 minus the integrated loudness it printed (or, where
+//   G would take the true peak past -1 dBTP, ffmpeg's limiter after the gain), and measures OUT
+//   with the ffmpeg line, failing where it is not within 0.5 LU of -23.
 // Both sides are pinned to the same CPUs and alternated in pairs. The last pair's outputs are
 // checked (every tenth file, all in the smoke run): an analyze run reads each side's file within
 // 1 LU of -23 LUFS.
@@ -110,10 +116,25 @@ int main(int argc, char** argv)
     const std::vector<std::string> peerAnalyze =
         hvbench::Pinned(cpus, {"xargs", "-a", (folder / "measure.txt").string(), "-P", cpuCount, "-n", "1", "sh", "-c",
                       "exec ffmpeg -nostats -hide_banner -i \"$0\" -af ebur128 -f null - 2>/dev/null"});
+    // What a match to EBU R 128 does per file, as a user would do it with the peers: the integrated
+    // loudness and the true peak measured; the gain; a limiter only where the gain would take the
+    // true peak past the standard's -1 dBTP (none of these files needs it), else sox's gain to 24
+    // bits; and the file written measured again, failing where it misses -23 LUFS by more than the
+    // standard's 0.5 LU.
     const std::vector<std::string> peerMatch = hvbench::Pinned(
-        cpus, {"xargs", "-a", (folder / "match.txt").string(), "-P", cpuCount, "-n", "2", "sh", "-c",
-               "i=$(ffmpeg -nostats -hide_banner -i \"$0\" -af ebur128 -f null - 2>&1 | sed -n 's/^ *I: *\\(-*[0-9.]*\\) LUFS/\\1/p' "
-               "| tail -n 1); exec sox -D -V1 \"$0\" -b 24 \"$1\" gain $(echo \"-23 - ($i)\" | bc -l)"});
+        cpus, {"xargs", "-a", (folder / "match.txt").string(), "-P", cpuCount, "-n", "2", "sh", "-c", R"sh(
+m=$(ffmpeg -nostats -hide_banner -i "$0" -af ebur128=peak=true -f null - 2>&1 |
+    sed -n 's/^ *\(I\|Peak\): *\(-*[0-9.]*\) \(LUFS\|dBFS\)/\2/p' | tail -n 2 | tr '\n' ' ')
+set -- "$0" "$1" $m
+g=$(echo "-23 - ($3)" | bc -l)
+if [ "$(echo "$4 + $g > -1" | bc -l)" = 1 ]; then
+    ffmpeg -nostats -hide_banner -loglevel error -y -i "$1" -af "volume=${g}dB,alimiter=limit=0.891:level=0" \
+        -c:a pcm_s24le "$2" || exit 1
+else
+    sox -D -V1 "$1" -b 24 "$2" gain $g || exit 1
+fi
+a=$(ffmpeg -nostats -hide_banner -i "$2" -af ebur128 -f null - 2>&1 | sed -n 's/^ *I: *\(-*[0-9.]*\) LUFS/\1/p' | tail -n 1)
+[ "$(echo "($a) + 23 <= 0.5 && -23 - ($a) <= 0.5" | bc -l)" = 1 ])sh"});
     std::printf("%zu files of %s s of 48 kHz stereo 24-bit; both sides pinned to CPUs %s\n", files, length, cpus.c_str());
 
     hvbench::SoxCase analyze{"analyze_loudness_500", {}, {}, {}};
