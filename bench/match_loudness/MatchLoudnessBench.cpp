@@ -4,14 +4,15 @@
 //   analyze: one hvhost --batch "analyze-loudness list=..." beside xargs running, as many at once
 //   as there are CPUs in the list, "ffmpeg -nostats -i F -af ebur128 -f null -" per file;
 //   match: one hvhost --batch "match-loudness list=... type=ebu target=-23 out=... bits=24" beside
-//   xargs running per file a shell that does the same work: ours measures each file (its
-//   statistics, the true peak among them), raises it through the true-peak limiter (which acts
-//   only where the gain takes the true peak past the -1 dBTP ceiling), writes it and measures the
-//   file written to say whether it reached the target. The shell measures the file with that
-//   ffmpeg line with "ebur128=peak=true" (the true peak decides whether a limiter is needed), writes
-//   "sox F -b 24 OUT gain G" with G = -23 minus the integrated loudness it printed (or, where
-//   G would take the true peak past -1 dBTP, ffmpeg's limiter after the gain), and measures OUT
-//   with the ffmpeg line, failing where it is not within 0.5 LU of -23.
+//   xargs running per file a shell that does the same work. Ours measures each file (the true
+//   peak with the loudness), raises it through the true-peak limiter, which acts only where the
+//   gain would take the true peak past the standard's -1 dBTP, writes it, and measures the file
+//   written to report its reading and fail the line where it missed the target. The shell
+//   measures with that ffmpeg line with "ebur128=peak=true" (without the true peak it cannot tell
+//   whether a plain gain keeps the file under the ceiling), writes "sox F -b 24 OUT gain G" with
+//   G = -23 minus the integrated loudness it printed (where G would take the true peak past
+//   -1 dBTP, ffmpeg's limiter after the gain instead: none of these files needs it), and measures
+//   OUT with the plain ffmpeg line, failing where it is not within the standard's 0.5 LU of -23.
 // Both sides are pinned to the same CPUs and alternated in pairs. The last pair's outputs are
 // checked (every tenth file, all in the smoke run): an analyze run reads each side's file within
 // 1 LU of -23 LUFS.
@@ -116,11 +117,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> peerAnalyze =
         hvbench::Pinned(cpus, {"xargs", "-a", (folder / "measure.txt").string(), "-P", cpuCount, "-n", "1", "sh", "-c",
                       "exec ffmpeg -nostats -hide_banner -i \"$0\" -af ebur128 -f null - 2>/dev/null"});
-    // What a match to EBU R 128 does per file, as a user would do it with the peers: the integrated
-    // loudness and the true peak measured; the gain; a limiter only where the gain would take the
-    // true peak past the standard's -1 dBTP (none of these files needs it), else sox's gain to 24
-    // bits; and the file written measured again, failing where it misses -23 LUFS by more than the
-    // standard's 0.5 LU.
+    // The peer's match, as above.
     const std::vector<std::string> peerMatch = hvbench::Pinned(
         cpus, {"xargs", "-a", (folder / "match.txt").string(), "-P", cpuCount, "-n", "2", "sh", "-c", R"sh(
 m=$(ffmpeg -nostats -hide_banner -i "$0" -af ebur128=peak=true -f null - 2>&1 |
