@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetSpecifier.h"
@@ -16,6 +18,7 @@
 #include "Document/VideoDocument.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/Clip.h"
+#include "hbe/ClipContainer.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvcore/filesupport/File.h"
@@ -67,6 +70,30 @@ bool OpenDocuments(SessionEdit& edit, const Words& paths, std::vector<DocumentPt
         documents.push_back(found);
     }
     return true;
+}
+
+/// Adds the 1-based places of the `wanted` clips in the container's order, walking in from both
+/// ends at once until each is found: a fill at the end of a long track costs the clips added, not
+/// the track.
+void PlacesOf(const hbe::ClipContainer& container, const std::vector<const hbe::Clip*>& wanted,
+              std::unordered_map<const hbe::Clip*, long long>& places)
+{
+    std::unordered_set<const hbe::Clip*> left(wanted.begin(), wanted.end());
+    auto front = container.ClipBegin();
+    auto back = container.ClipEnd();
+    long long first = 0;
+    long long last = static_cast<long long>(container.Count()) + 1;
+    const auto look = [&](const hbe::Clip* clip, long long place) {
+        if (left.erase(clip))
+            places[clip] = place;
+    };
+    while (!left.empty() && front != back) {
+        look(front->get(), ++first);
+        if (++front == back)
+            break;
+        --back;
+        look(back->get(), --last);
+    }
 }
 
 } // namespace
@@ -121,20 +148,24 @@ bool Insert(SessionEdit& edit, const Words& words)
     if (!posted)
         return false;
     const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
-    // Each track's clip indices are listed once, however many clips went onto it.
-    std::map<const hbe::Track*, std::unordered_map<const hbe::Clip*, long long>> indexOn;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = session->GetMultitrackSequence();
+    std::vector<SessionEdit::TrackPtr> owners;
+    std::map<const hbe::Track*, std::vector<const hbe::Clip*>> onTrack;
     for (const app::MultitrackDocument::ClipPtr& clip : clips) {
-        const SessionEdit::TrackPtr owner = session->GetMultitrackSequence()->TrackForClip(clip);
-        const auto row = std::find(rows.begin(), rows.end(), owner);
-        auto [indices, fresh] = indexOn.try_emplace(owner.get());
-        if (fresh) {
-            long long next = 0;
-            for (const SessionEdit::ClipPtr& each : SessionEdit::ClipsOf(owner))
-                indices->second.emplace(each.get(), ++next);
-        }
-        const auto index = indices->second.find(clip.get());
+        owners.push_back(sequence->TrackForClip(clip));
+        onTrack[owners.back().get()].push_back(clip.get());
+    }
+    // Each track's new clips are numbered in one walk.
+    std::unordered_map<const hbe::Clip*, long long> places;
+    for (const auto& [track, added] : onTrack)
+        if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(track))
+            PlacesOf(*container, added, places);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const app::MultitrackDocument::ClipPtr& clip = clips[i];
+        const auto row = std::find(rows.begin(), rows.end(), owners[i]);
+        const auto index = places.find(clip.get());
         edit.Out() << u"  inserted " << static_cast<long long>(row - rows.begin() + 1) << u":"
-                   << (index == indices->second.end() ? 0LL : index->second) << u" start "
+                   << (index == places.end() ? 0LL : index->second) << u" start "
                    << static_cast<long long>(clip->GetStartTime()) << u" end " << static_cast<long long>(clip->GetEndTime())
                    << u" \"" << clip->GetName() << u"\"" << zvcore::endl;
     }

@@ -973,6 +973,10 @@ public:
     /// the crossfades of new clips; refreshes the gesture's crossfade setting and curve. One more
     /// than the highest z-order.
     int BeginClipAdd(TrackClipMoves& existing);
+    /// The same for the clips `adding` is about to put on their new tracks, with a record only of
+    /// the clips their fade pass looks at (ClipsAroundSpans over the new extents): one add costs
+    /// the clips around it, not the session.
+    void BeginClipAdd(const ClipMoveList& adding, TrackClipMoves& existing);
     /// Posts the prepared action between restorers; the document's clips it added become the clip
     /// selection. Its name and type are the caller's.
     void ExecuteActionForInsertDocument(const boost::intrusive_ptr<Document>& document,

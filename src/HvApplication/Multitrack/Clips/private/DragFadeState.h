@@ -179,6 +179,13 @@ struct FadePassBuffers {
 /// record that is not look-only gets its new fades and crossfade partners from its new extent.
 void RunTrackFadePass(FadePassBuffers& buffers, bool autoCrossfade, const hbe::FadeParams& defaults);
 
+/// The clips of `container` a fade pass over the spans [start, end] looks at, as the whole track
+/// would show them: those reaching into a span or starting in it, the clip before and after each
+/// in start order, and the crossfade partners of all those that the container holds; in the
+/// container's order. Costs the clips found, not the track.
+void ClipsAroundSpans(const hbe::ClipContainer& container, const std::vector<std::pair<int64_t, int64_t>>& spans,
+                      std::vector<const hbe::Clip*>& window);
+
 struct MultitrackDocument::DragFadeState {
     /// A staying record, known by its place in the staying container's order.
     struct Staying {
@@ -228,6 +235,7 @@ struct MultitrackDocument::DragFadeState {
     // Buffers of one update.
     std::vector<TrackView*> touched;
     std::vector<int64_t> near, partners;
+    std::vector<const hbe::Clip*> window;
     FadePassBuffers pass;
 
     bool Fits(const TrackClipMoves& records) const;
@@ -236,9 +244,9 @@ struct MultitrackDocument::DragFadeState {
     TrackView& Enter(const TrackPtr& track);
     /// Reads the view's clips unless they are as read last time.
     void Read(TrackView& view);
-    /// Reads only the clips around the view's spans (those reaching into a span or starting in
-    /// it, and the clip before and after each), in start order: for an update whose few staying
-    /// records sit on a long track, where reading the whole track would cost more than the rest.
+    /// Reads only the clips around the view's spans (ClipsAroundSpans): for an update whose few
+    /// staying records sit on a long track, where reading the whole track would cost more than
+    /// the rest.
     /// The next Read reads the whole track again.
     void ReadAround(TrackView& view);
     /// Appends one clip to the view, linking its staying record and the record's partners.

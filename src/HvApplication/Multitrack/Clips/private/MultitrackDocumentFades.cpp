@@ -426,14 +426,21 @@ void MultitrackDocument::DragFadeState::ReadAround(TrackView& view)
     view.starts.clear();
     view.ends.clear();
     view.places.clear();
-    const hbe::ClipContainer& container = *view.container;
-    std::vector<const hbe::Clip*> window;
+    ClipsAroundSpans(*view.container, view.spans, window);
+    for (const hbe::Clip* clip : window)
+        AddToView(view, *clip);
+}
+
+void ClipsAroundSpans(const hbe::ClipContainer& container, const std::vector<std::pair<int64_t, int64_t>>& spans,
+                      std::vector<const hbe::Clip*>& window)
+{
+    window.clear();
     std::unordered_set<const hbe::Clip*> seen;
     const auto keep = [&](const hbe::Clip* clip) {
         if (seen.insert(clip).second)
             window.push_back(clip);
     };
-    for (const auto& [start, end] : view.spans) {
+    for (const auto& [start, end] : spans) {
         // The clips reaching into the span, then every clip from the one before the span's first
         // to the one after its end in start order.
         const int64_t length = end > start ? end - start : 1;
@@ -451,11 +458,28 @@ void MultitrackDocument::DragFadeState::ReadAround(TrackView& view)
                 break;
         }
     }
-    std::stable_sort(window.begin(), window.end(), [](const hbe::Clip* a, const hbe::Clip* b) {
-        return a->GetStartTime() < b->GetStartTime();
-    });
-    for (const hbe::Clip* clip : window)
-        AddToView(view, *clip);
+    // A crossfade partner overlaps its clip, yet can start past the clip after a span or end
+    // before the clip before one: the whole track would show it, so the window does too.
+    for (size_t i = 0, around = window.size(); i < around; ++i)
+        if (const auto* audio = dynamic_cast<const hbe::AudioClip*>(window[i]))
+            for (hbe::AudioClip* partner : {audio->PeekHeadCrossfadeClip(), audio->PeekTailCrossfadeClip()})
+                if (partner && container.FindClip(boost::intrusive_ptr<hbe::Clip>(partner)))
+                    keep(partner);
+    // In the container's order: by start, and clips of one start as the container holds them.
+    std::sort(window.begin(), window.end(),
+              [](const hbe::Clip* a, const hbe::Clip* b) { return a->GetStartTime() < b->GetStartTime(); });
+    for (size_t i = 0; i < window.size();) {
+        const int64_t start = window[i]->GetStartTime();
+        size_t next = i + 1;
+        while (next < window.size() && window[next]->GetStartTime() == start)
+            ++next;
+        if (next - i > 1)
+            for (auto it = container.FirstClipStartingAtOrAfter(start);
+                 i < next && it != container.ClipEnd() && (*it)->GetStartTime() == start; ++it)
+                if (seen.count(it->get()))
+                    window[i++] = it->get();
+        i = next;
+    }
 }
 
 void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& staying) const

@@ -306,14 +306,14 @@ void MultitrackDocument::Paste()
     }
 
     // Fades and crossfades against the clips already on the target tracks.
-    TrackClipMoves existing;
-    BeginClipAdd(existing);
     ClipMoveList moves;
     for (const auto& [clip, track] : placements) {
         const boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(clip, nullptr));
         move->newTrack = track;
         moves.push_back(move);
     }
+    TrackClipMoves existing;
+    BeginClipAdd(moves, existing);
     UpdateFades(moves, existing);
 
     if (const ActionPtr add = editor->CreateAddAudioSourceSequenceClipsAction(placements))

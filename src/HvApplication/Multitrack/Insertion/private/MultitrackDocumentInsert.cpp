@@ -6,6 +6,9 @@
 #include "Multitrack/Document/MultitrackDocument.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "Asset/VideoAsset.h"
 #include "Asset/WaveAsset.h"
@@ -15,6 +18,7 @@
 #include "Document/VideoDocument.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
+#include "Multitrack/Clips/private/DragFadeState.h"
 #include "Multitrack/Document/MultitrackDocumentStateRestorer.h"
 #include "Multitrack/Editors/MultitrackSequenceEditor.h"
 #include "Multitrack/Editors/SelectionManager.h"
@@ -205,11 +209,30 @@ int MultitrackDocument::BeginClipAdd(TrackClipMoves& existing)
             existing.emplace(track, new hbe::ClipMove(*clip, track));
         }
     }
-    mAutoCrossfade = true;
-    ApplicationSettings::Get().GetValue<bool>(kSection_RootPrefsMultitrack, u"AutoCrossfade", mAutoCrossfade,
-                                              ApplicationSettings::ApplicationSettingsFile);
-    mDefaultFadeParams = GetDefaultFadeParams();
+    RefreshGestureFadeValues();
     return largest + 1;
+}
+
+void MultitrackDocument::BeginClipAdd(const ClipMoveList& adding, TrackClipMoves& existing)
+{
+    std::map<TrackPtr, std::vector<std::pair<int64_t, int64_t>>> spans;
+    for (const boost::intrusive_ptr<hbe::ClipMove>& move : adding)
+        if (move && move->newTrack)
+            spans[move->newTrack].emplace_back(move->newStartTime, move->newEndTime);
+    std::vector<const hbe::Clip*> window;
+    for (const auto& [track, covered] : spans) {
+        const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get());
+        if (!container)
+            continue;
+        ClipsAroundSpans(*container, covered, window);
+        for (const hbe::Clip* clip : window) {
+            const auto* audio = dynamic_cast<const hbe::AudioClip*>(clip);
+            if (audio && audio->IsArmedForRecord())
+                continue;
+            existing.emplace(track, new hbe::ClipMove(ClipPtr(const_cast<hbe::Clip*>(clip)), track));
+        }
+    }
+    RefreshGestureFadeValues();
 }
 
 void MultitrackDocument::ExecuteActionForInsertDocument(const boost::intrusive_ptr<Document>& document,

@@ -223,6 +223,10 @@ MultitrackDocument::ClipPtr MultitrackDocument::MakeInsertedClip(InsertionPass& 
 
 void MultitrackDocument::PostInsertionPass(InsertionPass& pass)
 {
+    // The old clips the new ones may crossfade with, once their places are known; none where
+    // they were put past occupied tracks.
+    if (!pass.overlap)
+        BeginClipAdd(pass.moves, pass.existing);
     UpdateFades(pass.moves, pass.existing);
     if (pass.items.empty())
         return;
@@ -296,8 +300,6 @@ void MultitrackDocument::InsertClips(std::vector<DocumentAndRange>& entries, Cli
         while (pass.target && !fits(pass.target))
             pass.target = GetNextAudioClipTrack(pass.target);
     }
-    if (!pass.overlap)
-        BeginClipAdd(pass.existing);
     for (DocumentAndRange& entry : work) {
         if (!sequential && pass.overlap)
             while (pass.target && !pass.target->HasEmptyRange(entry.insertTime, entry.rangeLength))
@@ -349,8 +351,6 @@ void MultitrackDocument::InsertClips(const ChannelGroupList& groups, ClipList& c
         while (pass.target && !fits(pass.target))
             pass.target = GetNextAudioClipTrack(pass.target);
     }
-    if (!pass.overlap)
-        BeginClipAdd(pass.existing);
     bool stopped = false;
     for (std::vector<DocumentAndRange>& row : work) {
         for (DocumentAndRange& entry : row) {
