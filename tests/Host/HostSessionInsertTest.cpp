@@ -109,6 +109,43 @@ TEST_F(HostSessionInsert, InsertPutsFilesOnSuccessiveTracksOrOneAfterAnother)
     EXPECT_EQ(status, 0) << errors;
 }
 
+TEST_F(HostSessionInsert, InsertNumbersNewClipsByTheirPlaceAmongTheTracksClips)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string a = hosttest::WriteRampWav((files / "a.wav").string(), 2, 48000, 4800);
+    const std::string b = hosttest::WriteRampWav((files / "b.wav").string(), 2, 48000, 4800);
+    std::string lines = prefs + " --session 'new " + session + " 48000 stereo'";
+    for (const char* at : {"0", "20000", "40000", "60000", "80000"})
+        lines += " --session 'insert " + a + " at=" + at + "'";
+    const std::string between = "insert " + a + " " + b + " sequential at=24800";
+    const std::string nearFront = "insert " + b + " at=10000";
+    const std::string nearEnd = "insert " + b + " at=70000";
+    const std::string stacked = "insert " + a + " " + b + " at=50000";
+    lines += " --session '" + between + "' --session '" + nearFront + "' --session '" + nearEnd + "' --session '" +
+             stacked + "' --session clips";
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(lines, status, errors);
+    EXPECT_EQ(After(printed, "insert " + a + " at=80000").find("  inserted 1:5 start 80000 end 84800 \"a\"\n"), 0u)
+        << printed;
+    EXPECT_EQ(After(printed, between)
+                  .find("  inserted 1:3 start 24800 end 29600 \"a\"\n  inserted 1:4 start 29600 end 34400 \"b\"\n"),
+              0u) << printed;
+    EXPECT_EQ(After(printed, nearFront).find("  inserted 1:2 start 10000 end 14800 \"b\"\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, nearEnd).find("  inserted 1:8 start 70000 end 74800 \"b\"\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, stacked)
+                  .find("  inserted 1:7 start 50000 end 54800 \"a\"\n  inserted 2:1 start 50000 end 54800 \"b\"\n"),
+              0u) << printed;
+    // The listing agrees with the numbers given.
+    const std::string listed = After(printed, "clips");
+    for (const char* clip : {"  1:2 \"b\" start 10000 ", "  1:7 \"a\" start 50000 ", "  1:9 \"b\" start 70000 ",
+                             "  1:10 \"a\" start 80000 ", "  2:1 \"b\" start 50000 "})
+        EXPECT_NE(listed.find(clip), std::string::npos) << clip << "\n" << printed;
+    EXPECT_EQ(status, 0) << errors;
+}
+
 TEST_F(HostSessionInsert, RelinkPointsAClipAtAnotherFileAndVideoRefAddsAnEmptyReferenceTrack)
 {
     hvtest::TempDir files;

@@ -434,9 +434,11 @@ std::map<const hbe::Clip*, RecordFades> FadesOf(const ClipMoveList& moving, cons
     return all;
 }
 
-TEST_F(DragCommit, TheFadeUpdateAgreesWithTheWholeTracks)
+/// Random drags of `moving` clips of three rows of 40, each step's fade update beside the pass over
+/// every staying record of each touched track.
+void ExpectFadeUpdatesOfTheWholeTracks(uint32_t seed, size_t movingCount)
 {
-    std::mt19937 random(20270101);
+    std::mt19937 random(seed);
     for (int round = 0; round < 12; ++round) {
         const SessionPtr session = NewSession(10000000, u"Random.hvsx");
         std::vector<TrackPtr> tracks{AddTrack(session), AddTrack(session), AddTrack(session)};
@@ -461,9 +463,8 @@ TEST_F(DragCommit, TheFadeUpdateAgreesWithTheWholeTracks)
                 at = clip->GetEndTime() + 1;
             }
         }
-        std::vector<MultitrackDocument::ClipPtr> selected;
-        for (int i = 0; i < 3; ++i)
-            selected.push_back(clips[random() % clips.size()]);
+        std::shuffle(clips.begin(), clips.end(), random);
+        const std::vector<MultitrackDocument::ClipPtr> selected(clips.begin(), clips.begin() + std::ptrdiff_t(movingCount));
         session->GetClipSelectionManager()->ReplaceSelection(selected, true);
         ClipMoveList moving;
         Staying staying;
@@ -500,6 +501,14 @@ TEST_F(DragCommit, TheFadeUpdateAgreesWithTheWholeTracks)
         }
         session->SetDocumentReadyForClose();
     }
+}
+
+TEST_F(DragCommit, TheFadeUpdateAgreesWithTheWholeTracks) { ExpectFadeUpdatesOfTheWholeTracks(20270101, 3); }
+
+TEST_F(DragCommit, TheFadeUpdateOfADragOfNearlyEveryClipAgreesWithTheWholeTracks)
+{
+    // Four clips stay: each track is read only around the moving clips' spans.
+    ExpectFadeUpdatesOfTheWholeTracks(20270103, 116);
 }
 
 TEST_F(DragCommit, AFadeUpdateSeesTheLinksMadeSinceTheLastStep)

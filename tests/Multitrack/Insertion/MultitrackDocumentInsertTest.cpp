@@ -1,18 +1,25 @@
 // What the insertion of media into a session relies on: the documents that can become clips and
 // their order, where a waveform document lands, the broadcast-wave time, the video reference clip,
-// the snapshot of old clips, posting one document's insertion and the rows of channel groups.
+// the snapshot of old clips (whole, and around new clips), posting one document's insertion and
+// the rows of channel groups.
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Asset/WaveAsset.h"
 #include "Constants/TypeIdentifiers.h"
+#include "EditorTestSupport.h"
 #include "InsertTestSupport.h"
+#include "MultitrackDocumentTestAccess.h"
 #include "Metadata/Metadata.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Document/MultitrackDocumentStateRestorer.h"
@@ -222,6 +229,111 @@ TEST_F(SessionInsert, TheSnapshotOfOldClipsLeavesOutClipsArmedForRecording)
     ASSERT_EQ(existing.size(), 2u);
     EXPECT_EQ(existing.find(TrackPtr(first))->second->clip, a);
     EXPECT_EQ(existing.find(TrackPtr(second))->second->clip, b);
+}
+
+/// Per clip of the records: its new fades and crossfade partners.
+using RecordFades = std::tuple<hbe::FadeParams, hbe::FadeParams, const hbe::AudioClip*, const hbe::AudioClip*>;
+
+RecordFades FadesOf(const hbe::ClipMove& move)
+{
+    return {move.newFadeIn, move.newFadeOut, move.newHeadCrossfadeClip.get(), move.newTailCrossfadeClip.get()};
+}
+
+TEST_F(SessionInsert, TheSnapshotAroundNewClipsGivesEveryRecordTheFadesOfTheWholeSnapshot)
+{
+    std::mt19937 random(20270103);
+    const hbe::AudioFormat format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    for (int round = 0; round < 24; ++round) {
+        const SessionPtr session = Session(0, u"Around" + zvcore::UTF8to16(std::to_string(round)) + u".hvsx");
+        const std::vector<TrackPtr> tracks{AddTrack(session), AddTrack(session), AddTrack(session)};
+        // Rows of clips with gaps, some touching, some crossfaded with the one before, some
+        // starting with it; now and then one armed for recording.
+        for (const TrackPtr& track : tracks) {
+            int64_t at = 0;
+            ClipPtr previous;
+            for (int i = 0; i < 60; ++i) {
+                const int64_t length = 500 + int64_t(random() % 3000);
+                const int kind = previous ? int(random() % 6) : 5;
+                const int64_t start = kind < 2    ? previous->GetEndTime() - 50 - int64_t(random() % 400)
+                                      : kind == 2 ? previous->GetStartTime()
+                                                  : at;
+                const ClipPtr clip = AddClip(session, track, start, start + length);
+                if (random() % 4 == 0)
+                    clip->SetFadeInParams(edtest::Fade(0, length / 4, true));
+                if (kind < 2)
+                    edtest::Crossfade(previous, clip);
+                if (random() % 25 == 0)
+                    clip->ArmForRecord(true);
+                previous = clip;
+                at = std::max(at, clip->GetEndTime()) + int64_t(random() % 3) * int64_t(random() % 1500);
+            }
+        }
+        // One or two runs of new clips one after another, each on a track at any time.
+        app::MultitrackDocument::ClipMoveList adding, whole;
+        for (int run = 1 + int(random() % 2); run > 0; --run) {
+            const TrackPtr& track = tracks[random() % tracks.size()];
+            int64_t time = int64_t(random() % uint64_t(track->GetContentEnd() + 2000));
+            for (int count = 1 + int(random() % 4); count > 0; --count) {
+                const int64_t length = 300 + int64_t(random() % 4000);
+                const boost::intrusive_ptr<hbe::ClipMove> move(
+                    new hbe::ClipMove(hbe::AudioSourceSequenceClip::CreateClip(time, time + length, 0, format, nullptr), nullptr));
+                move->newTrack = track;
+                adding.push_back(move);
+                whole.emplace_back(new hbe::ClipMove(*move));
+                time += length;
+            }
+        }
+        const bool autoCrossfade = random() % 2 == 0;
+        app::MultitrackDocument::TrackClipMoves all, around;
+        session->BeginClipAdd(all);
+        app::MultitrackDocumentTestAccess::SetGestureFadeValues(*session, autoCrossfade, session->GetDefaultFadeParams());
+        session->UpdateFades(whole, all);
+        session->BeginClipAdd(adding, around);
+        app::MultitrackDocumentTestAccess::SetGestureFadeValues(*session, autoCrossfade, session->GetDefaultFadeParams());
+        session->UpdateFades(adding, around);
+
+        ASSERT_LT(around.size() * 8, all.size()) << "round " << round;
+        for (size_t i = 0; i < adding.size(); ++i)
+            EXPECT_EQ(FadesOf(*adding[i]), FadesOf(*whole[i])) << "round " << round << " new clip " << i;
+        std::map<const hbe::Clip*, const hbe::ClipMove*> wholeRecords;
+        for (const auto& [track, move] : all)
+            wholeRecords[move->clip.get()] = move.get();
+        for (const auto& [track, move] : around) {
+            const auto same = wholeRecords.find(move->clip.get());
+            ASSERT_NE(same, wholeRecords.end()) << "round " << round;
+            EXPECT_FALSE(boost::dynamic_pointer_cast<hbe::AudioClip>(move->clip)->IsArmedForRecord());
+            EXPECT_EQ(move->oldTrack, same->second->oldTrack);
+            EXPECT_EQ(FadesOf(*move), FadesOf(*same->second))
+                << "round " << round << " old clip at " << move->clip->GetStartTime();
+        }
+    }
+}
+
+TEST_F(SessionInsert, TheSnapshotAroundNewClipsHoldsTheirNeighboursAndTheNeighboursPartners)
+{
+    const SessionPtr session = Session();
+    const TrackPtr track = AddTrack(session);
+    const TrackPtr other = AddTrack(session);
+    const ClipPtr far = AddClip(session, track, 0, 1000);
+    const ClipPtr before = AddClip(session, track, 2000, 3000);
+    const ClipPtr after = AddClip(session, track, 5000, 6000);
+    const ClipPtr partner = AddClip(session, track, 5800, 7000);
+    const ClipPtr later = AddClip(session, track, 9000, 10000);
+    const ClipPtr elsewhere = AddClip(session, other, 4000, 4500);
+    edtest::Crossfade(after, partner);
+    const boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(
+        hbe::AudioSourceSequenceClip::CreateClip(3500, 4500, 0, hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), nullptr),
+        nullptr));
+    move->newTrack = track;
+    app::MultitrackDocument::TrackClipMoves around;
+    session->BeginClipAdd({move}, around);
+    std::vector<const hbe::Clip*> recorded;
+    for (const auto& [on, record] : around) {
+        EXPECT_EQ(on, boost::intrusive_ptr<hbe::Track>(track));
+        recorded.push_back(record->clip.get());
+    }
+    EXPECT_EQ(recorded, (std::vector<const hbe::Clip*>{before.get(), after.get(), partner.get()}))
+        << "in the track's order: the clip before, the one after and its partner, nothing farther";
 }
 
 TEST_F(SessionInsert, PostingOneDocumentsInsertionSelectsItsNewClips)
