@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,37 @@ TEST_F(MultitrackDocumentReferences, AClosedSourceLeavesItsClipsOfflineRememberi
     wave->SetDocumentExplicitlyDirty();
     asynctest::MainQueue().RunUntilIdle();
     EXPECT_FALSE(session->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(MultitrackDocumentReferences, ASourceStaysInUseUntilItsLastClipLeaves)
+{
+    const WavePtr wave = NewWave(), other = NewWave(u"/sources/Other.wav");
+    const ClipPtr first = ClipOf(wave, 0), second = ClipOf(wave, 200);
+    ClipOf(other, 400);
+    const auto sequence = session->GetMultitrackSequence();
+    std::set<boost::intrusive_ptr<app::Document>> used;
+    session->GetAllReferencedDocuments(used);
+    EXPECT_EQ(used, (std::set<boost::intrusive_ptr<app::Document>>{wave, other}));
+
+    ASSERT_TRUE(sequence->RemoveAudioSourceSequenceClip(first, track));
+    EXPECT_TRUE(session->ReferencesDocument(wave)) << "its other clip still plays it";
+    EXPECT_EQ(session->GetClipsForDocument(wave), app::MultitrackDocument::ClipList{second});
+    ASSERT_TRUE(sequence->RemoveAudioSourceSequenceClip(second, track));
+    EXPECT_FALSE(session->ReferencesDocument(wave));
+    session->GetAllReferencedDocuments(used);
+    EXPECT_EQ(used, (std::set<boost::intrusive_ptr<app::Document>>{other}));
+
+    // A busy source no clip plays any more does not make the session's sources busy.
+    const boost::intrusive_ptr<asynctest::BlockingOperation> own = new asynctest::BlockingOperation;
+    wave->StartAsyncOperation(own, {}, 50);
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return own->inside.load(); }));
+    EXPECT_FALSE(session->IsAnyReferencedAssetBusy());
+    ClipOf(wave, 600);
+    EXPECT_TRUE(session->ReferencesDocument(wave));
+    EXPECT_TRUE(session->IsAnyReferencedAssetBusy());
+    own->Release();
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return !wave->IsBusy(); }));
+    EXPECT_FALSE(session->IsAnyReferencedAssetBusy());
 }
 
 TEST_F(MultitrackDocumentReferences, ClipsAreBusyWithTheirSourceButNotWithItsExternalJobs)

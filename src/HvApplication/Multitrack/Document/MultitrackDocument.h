@@ -43,6 +43,7 @@
 #include "Document/DocumentReferrer.h"
 #include "Multitrack/Rendering/ExportMixdownStyle.h"
 #include "Multitrack/Recording/RecordingHelper.h"
+#include "Multitrack/Document/ClipDocumentMap.h"
 #include "Multitrack/Document/HolderNoticeMap.h"
 #include "Multitrack/Document/SignalConnectionMap.h"
 #include "Multitrack/SpeechAlignment/AlignClipsUserData.h"
@@ -1427,7 +1428,7 @@ private:
     boost::intrusive_ptr<ClipGroupManager> mClipGroupManager;
     boost::intrusive_ptr<session::SessionUIState> mSessionUIState;
     // transient: clips' sources and offline clips' files
-    std::map<ClipPtr, DocumentPtr> mClipDocuments;
+    utility::ClipDocumentMap<ClipPtr, DocumentPtr> mClipDocuments;
     // The document last found playing each sequence: a hint, taken only while that document is
     // referenced and still plays it, so that adding many clips does not ask every document.
     std::unordered_map<const hbe::AudioSourceSequence*, const Document*> mSequenceDocumentHints;

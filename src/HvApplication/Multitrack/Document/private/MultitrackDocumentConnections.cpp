@@ -199,10 +199,7 @@ void MultitrackDocument::OnClipRemoved(ClipPtr clip)
     if (const auto entry = mClipDocuments.find(clip); entry != mClipDocuments.end()) {
         const DocumentPtr source = entry->second;
         mClipDocuments.erase(entry);
-        bool stillPlayed = false;
-        for (const auto& [other, document] : mClipDocuments)
-            stillPlayed = stillPlayed || document == source;
-        if (source && !stillPlayed)
+        if (source && mClipDocuments.ClipCount(source) == 0)
             RemoveReferencedDocument(source);
     }
     mClipChangedConnections.Disconnect(clip);

@@ -57,7 +57,7 @@ void MultitrackDocument::UpdateClipBusyState(const ClipPtr& clip, const Document
 
 void MultitrackDocument::OnClipDirtyStateChanged(bool, bool, DocumentPtr document)
 {
-    if (document && !GetClipsForDocument(document).empty())
+    if (document && mClipDocuments.ClipCount(document) != 0)
         SetDocumentExplicitlyDirty();
 }
 
@@ -65,9 +65,7 @@ bool MultitrackDocument::IsAnyReferencedAssetBusy() const
 {
     if (!mClipOperations.empty())
         return true;
-    std::set<DocumentPtr> documents;
-    GetAllReferencedDocuments(documents);
-    for (const DocumentPtr& document : documents)
+    for (const auto& [document, clips] : mClipDocuments.Documents())
         if (document->IsBusyDirectly())
             return true;
     return false;

@@ -109,7 +109,7 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
                 clip->SetConformingEstimatedDuration(wave->GetWaveAsset()->GetConformingDuration());
             waits = true;
         }
-        mClipDocuments[clip] = source;
+        mClipDocuments.Set(clip, source);
         ConnectToDocument(source);
         // Only the new clip takes the source's state: its other clips have it already, and a walk
         // over them for every clip added would make filling a session from one busy source (a
@@ -147,7 +147,7 @@ void MultitrackDocument::OnVideoClipAdded(boost::intrusive_ptr<hbe::VideoClip> c
         return;
     if (const DocumentPtr document = SessionServices::GetDocumentForVideoClip(clip)) {
         AddReferencedDocument(document);
-        mClipDocuments[clip] = document;
+        mClipDocuments.Set(clip, document);
     }
     mClipChangedConnections.Connect(clip);
 }

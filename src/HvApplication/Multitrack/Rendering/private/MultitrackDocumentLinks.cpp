@@ -27,9 +27,8 @@ namespace app {
 void MultitrackDocument::GetAllReferencedDocuments(std::set<boost::intrusive_ptr<Document>>& documents) const
 {
     documents.clear();
-    for (const auto& [clip, document] : mClipDocuments)
-        if (document)
-            documents.insert(document);
+    for (const auto& [document, clips] : mClipDocuments.Documents())
+        documents.insert(documents.end(), document);
 }
 
 void MultitrackDocument::GetClipToOfflineSpecifierMap(

@@ -143,8 +143,8 @@ MultitrackDocument::DocumentPtr MultitrackDocument::LinkMediaPrivate(const ClipP
         reference->SetMediaReader(videoAsset->GetReader());
         const auto before = mClipDocuments.find(clip);
         const DocumentPtr previous = before != mClipDocuments.end() ? before->second : nullptr;
-        mClipDocuments[clip] = document;
-        if (previous && previous != document && GetClipsForDocument(previous).empty())
+        mClipDocuments.Set(clip, document);
+        if (previous && previous != document && mClipDocuments.ClipCount(previous) == 0)
             RemoveReferencedDocument(previous);
         clip->SetOffline(false, true);
         sequence->SetVideoClipUpdated(reference, track);
@@ -238,7 +238,7 @@ void MultitrackDocument::OnAssetDecompressFinished(boost::intrusive_ptr<WaveAsse
     }
     if (conformed)
         AddReferencedDocument(conformed);
-    if (!held->HasVideo() && GetClipsForDocument(held).empty())
+    if (!held->HasVideo() && mClipDocuments.ClipCount(held) == 0)
         RemoveReferencedDocument(held);
 }
 
