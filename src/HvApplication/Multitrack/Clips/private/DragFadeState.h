@@ -184,7 +184,7 @@ void RunTrackFadePass(FadePassBuffers& buffers, bool autoCrossfade, const hbe::F
 /// in start order, and the crossfade partners of all those that the container holds; in the
 /// container's order. Costs the clips found, not the track.
 void ClipsAroundSpans(const hbe::ClipContainer& container, const std::vector<std::pair<int64_t, int64_t>>& spans,
-                      std::vector<const hbe::Clip*>& window);
+                      std::vector<hbe::Clip*>& window);
 
 struct MultitrackDocument::DragFadeState {
     /// A staying record, known by its place in the staying container's order.
@@ -235,7 +235,7 @@ struct MultitrackDocument::DragFadeState {
     // Buffers of one update.
     std::vector<TrackView*> touched;
     std::vector<int64_t> near, partners;
-    std::vector<const hbe::Clip*> window;
+    std::vector<hbe::Clip*> window;
     FadePassBuffers pass;
 
     bool Fits(const TrackClipMoves& records) const;

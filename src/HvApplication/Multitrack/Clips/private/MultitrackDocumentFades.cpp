@@ -432,11 +432,11 @@ void MultitrackDocument::DragFadeState::ReadAround(TrackView& view)
 }
 
 void ClipsAroundSpans(const hbe::ClipContainer& container, const std::vector<std::pair<int64_t, int64_t>>& spans,
-                      std::vector<const hbe::Clip*>& window)
+                      std::vector<hbe::Clip*>& window)
 {
     window.clear();
     std::unordered_set<const hbe::Clip*> seen;
-    const auto keep = [&](const hbe::Clip* clip) {
+    const auto keep = [&](hbe::Clip* clip) {
         if (seen.insert(clip).second)
             window.push_back(clip);
     };

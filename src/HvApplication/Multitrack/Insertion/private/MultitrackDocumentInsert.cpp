@@ -219,17 +219,17 @@ void MultitrackDocument::BeginClipAdd(const ClipMoveList& adding, TrackClipMoves
     for (const boost::intrusive_ptr<hbe::ClipMove>& move : adding)
         if (move && move->newTrack)
             spans[move->newTrack].emplace_back(move->newStartTime, move->newEndTime);
-    std::vector<const hbe::Clip*> window;
+    std::vector<hbe::Clip*> window;
     for (const auto& [track, covered] : spans) {
         const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get());
         if (!container)
             continue;
         ClipsAroundSpans(*container, covered, window);
-        for (const hbe::Clip* clip : window) {
+        for (hbe::Clip* clip : window) {
             const auto* audio = dynamic_cast<const hbe::AudioClip*>(clip);
             if (audio && audio->IsArmedForRecord())
                 continue;
-            existing.emplace(track, new hbe::ClipMove(ClipPtr(const_cast<hbe::Clip*>(clip)), track));
+            existing.emplace(track, new hbe::ClipMove(ClipPtr(clip), track));
         }
     }
     RefreshGestureFadeValues();
