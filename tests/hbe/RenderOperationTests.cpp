@@ -716,6 +716,9 @@ TEST_F(RenderOperations, APassOverADerivedResultKeepsItsSourceOnProbation)
         0, false, false));
     ASSERT_TRUE(RunQueued(normalize));
     ASSERT_EQ(normalize->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    // However many of its pieces were read at once (probation widens for each), the finished pass
+    // leaves no more than probation's own bound.
+    EXPECT_LE(AudioSourceBlock::GetBlockCacheBytes(), 2 * regionBytes) << "the pass kept regions it had done with";
     auto normalized = AudioSourceSequence::CreateByCopy(s, u"", false, false);
     ASSERT_TRUE(normalized->ReplaceAudio(AudioOf(*normalize)));
 

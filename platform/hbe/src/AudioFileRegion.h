@@ -27,7 +27,8 @@ namespace hbe {
 /// a long file in memory. Readers at work also widen probation, a region's worth each, so that
 /// the readers of neighbouring pieces (one per channel of a region) find the region still there:
 /// the region they read at once is held, and one more apiece is slack enough, while more would
-/// keep megabytes of audio each pass has done with.
+/// keep megabytes of audio each pass has done with. The last reader to leave gives the widening
+/// back at once.
 class CacheReader {
 public:
     /// A new reader, never 0.
@@ -183,6 +184,8 @@ public:
     /// A region whose samples were just read from its file (`read`) or handed to it.
     void Insert(AudioFileRegion* region, bool read);
     void Touch(AudioFileRegion* region);
+    /// Lets go of what probation keeps beyond its bound now that no reader is at work.
+    void Settle();
     void Remove(AudioFileRegion* region);
     int64_t GetLimit() const;
     void SetLimit(int64_t bytes);

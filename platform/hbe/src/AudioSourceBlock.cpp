@@ -412,9 +412,13 @@ CacheReader::Scope::Scope(uint64_t id) : saved_(tReader)
 
 CacheReader::Scope::~Scope()
 {
-    if (saved_ == 0 && tReader != 0)
-        gActiveReaders.fetch_sub(1, std::memory_order_relaxed);
+    // The last reader to leave gives back the room the readers widened probation by: nothing else
+    // would until the next read, and a finished pass would keep regions it has done with. The
+    // readers let go of their samples before leaving, so by then none of them holds a region.
+    const bool last = saved_ == 0 && tReader != 0 && gActiveReaders.fetch_sub(1, std::memory_order_acq_rel) == 1;
     tReader = saved_;
+    if (last)
+        BlockCache::Instance().Settle();
 }
 
 // --- the cache
@@ -461,6 +465,12 @@ void BlockCache::Insert(AudioFileRegion* region, bool read)
         probationBytes_ += bytes;
     }
     EvictOver(region);
+}
+
+void BlockCache::Settle()
+{
+    std::lock_guard lock(mutex_);
+    EvictOver(nullptr);
 }
 
 void BlockCache::Touch(AudioFileRegion* region)
