@@ -52,11 +52,10 @@ namespace {
 
 void PrintCase(const SoxCase& c)
 {
-    std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
-                "%.1f MB)%s\n",
-                c.name, 1000 * MedianOf(c.oursRuns, &Measured::seconds), 1000 * MedianOf(c.oursRuns, &Measured::cpuSeconds),
-                PeakMBOf(c.oursRuns), 1000 * MedianOf(c.soxRuns, &Measured::seconds),
-                1000 * MedianOf(c.soxRuns, &Measured::cpuSeconds), PeakMBOf(c.soxRuns),
+    std::printf("%s: ours %.0f ms (%.0f ms of CPU, %s), sox %.0f ms (%.0f ms of CPU, %s)%s\n", c.name,
+                1000 * MedianOf(c.oursRuns, &Measured::seconds), 1000 * MedianOf(c.oursRuns, &Measured::cpuSeconds),
+                PeakText(c.oursRuns).c_str(), 1000 * MedianOf(c.soxRuns, &Measured::seconds),
+                1000 * MedianOf(c.soxRuns, &Measured::cpuSeconds), PeakText(c.soxRuns).c_str(),
                 c.correct ? "" : "; OUR OUTPUT IS WRONG");
 }
 

@@ -40,7 +40,8 @@ const Measured& RunSox(SoxCase& c);
 /// The median over the pairs of sox's time over ours; NaN without pairs.
 double SoxOverOurs(const std::vector<Measured>& ours, const std::vector<Measured>& sox);
 
-/// Prints "<name>: ours <ms> (<ms> of CPU, extra peak <MB>), sox <ms> (<ms> of CPU, peak <MB>)"
+/// Prints "<name>: ours <ms> (<ms> of CPU, extra peak <MB>), sox <ms> (<ms> of CPU, peak <MB>, <n>
+/// minor faults)"; where ours ran as a process of its own, its figures read as sox's
 /// and records the case's figure for `goal`: none when our output was wrong (wrong output has no
 /// speed worth judging).
 void ReportCase(const SoxCase& c, Goal goal);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,6 +31,7 @@ struct Reply {
     double seconds = 0;
     double peakMB = 0;
     double cpuSeconds = 0;
+    double minorFaults = 0;
     int ok = 0;
 };
 
@@ -105,6 +107,7 @@ bool ReadAll(int fd, void* data, size_t n)
                 reply.ok = 1;
                 reply.peakMB = double(usage.ru_maxrss) / 1024.0;
                 reply.cpuSeconds = CpuSeconds(usage);
+                reply.minorFaults = double(usage.ru_minflt);
             }
         }
         reply.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -161,6 +164,7 @@ Measured RunTool(const std::vector<std::string>& args)
     m.seconds = reply.seconds;
     m.cpuSeconds = reply.cpuSeconds;
     m.peakMB = reply.peakMB;
+    m.minorFaults = reply.minorFaults;
     m.ok = reply.ok != 0;
     return m;
 }
@@ -179,6 +183,18 @@ double PeakMBOf(const std::vector<Measured>& runs)
     for (const Measured& m : runs)
         peak = std::max(peak, m.peakMB);
     return peak;
+}
+
+std::string PeakText(const std::vector<Measured>& runs)
+{
+    const bool extra = !runs.empty() && runs.front().extra;
+    char text[96];
+    if (extra)
+        std::snprintf(text, sizeof text, "extra peak %.1f MB", PeakMBOf(runs));
+    else
+        std::snprintf(text, sizeof text, "peak %.1f MB, %.0f minor faults", PeakMBOf(runs),
+                      MedianOf(runs, &Measured::minorFaults));
+    return text;
 }
 
 double ResidentMB() { return StatusMB("VmRSS:"); }
@@ -202,6 +218,7 @@ Measured MeasureOwn(const std::function<void()>& work)
     ::getrusage(RUSAGE_SELF, &u1);
     m.cpuSeconds = CpuSeconds(u1) - CpuSeconds(u0);
     m.peakMB = std::max(0.0, PeakResidentMB() - before);
+    m.extra = true;
     m.ok = true;
     return m;
 }

@@ -15,7 +15,9 @@ namespace hvbench {
 struct Measured {
     double seconds = 0;
     double cpuSeconds = 0; // on all threads
-    double peakMB = 0;     // the tool's peak; for our side the peak above what was resident before
+    double peakMB = 0;     // the tool's peak; for our side (`extra`) the peak above what was resident before
+    double minorFaults = 0; // pages a tool's process took without reading a disk: fresh pages, file pages mapped
+    bool extra = false;     // measured in this process (MeasureOwn): `peakMB` is what the work added
     bool ok = false;
 };
 
@@ -34,6 +36,9 @@ Measured MeasureOwn(const std::function<void()>& work);
 double MedianOf(const std::vector<Measured>& runs, double Measured::*figure);
 /// The highest peak of the runs.
 double PeakMBOf(const std::vector<Measured>& runs);
+/// "extra peak <MB>" for runs measured in this process, "peak <MB>" for a tool's whole process,
+/// with its median minor page faults.
+std::string PeakText(const std::vector<Measured>& runs);
 
 /// Resident memory of this process now and its peak, in MB.
 double ResidentMB();
