@@ -274,6 +274,33 @@ TEST_F(MatchLoudness, ADocumentTheEngineLeavesShortOfDoneMakesTheRunFalse)
     EXPECT_TRUE(EngineDocuments().empty());
 }
 
+TEST_F(MatchLoudness, ADocumentTooShortOrTooSilentToMeasureMakesTheRunFalse)
+{
+    // The engine finishes each one, left as it was: not brought to the target.
+    struct Case {
+        const char* type;
+        int64_t frames;
+        bool silent;
+    };
+    for (const Case& c : {Case{"itu-1770-3", 9600, false}, Case{"total-rms", 48000, true}}) {
+        SCOPED_TRACE(c.type);
+        const std::string name = std::string(c.type) + ".wav";
+        const std::string path = PathOf(name);
+        ASSERT_TRUE(c.silent ? mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, c.frames,
+                                                         [](int64_t, int) { return 0.0f; })
+                             : mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, c.frames));
+        const WaveDocumentPtr wave = boost::dynamic_pointer_cast<app::WaveDocument>(OpenOne(path));
+        ASSERT_TRUE(wave);
+        ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        EXPECT_EQ(RunAll(WithDocs(std::string("m.type = '") + c.type + "';\n" +
+                                  "m.addDocument(doc('" + name + "'));\n"
+                                  "console.log(m.matchLoudness(), m.documents.length);\n")),
+                  (Lines{"false 0"}));
+        EXPECT_FALSE(wave->IsDirty(app::Document::kDirtyState_Audio)) << "left as it was";
+        EXPECT_TRUE(EngineDocuments().empty());
+    }
+}
+
 TEST_F(MatchLoudness, APlayingTransportStops)
 {
     zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();

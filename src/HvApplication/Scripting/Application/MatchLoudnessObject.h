@@ -4,8 +4,9 @@
 // application's loudness-matching engine bring them to the target, waiting until it has finished.
 // The engine is borrowed for the run: the documents it held before go back to it afterwards,
 // whatever happened. The answer is true only when every registered document reached the engine's
-// done state. The values are checked by the match type's ranges; a value outside them (or NaN) is
-// refused with type 17, an unknown type name or document with type 9.
+// done state with a reading to match: one too short or too silent to measure is left as it was,
+// and the answer is false. The values are checked by the match type's ranges; a value outside
+// them (or NaN) is refused with type 17, an unknown type name or document with type 9.
 //
 // Published under --script-all. Every item runs on the scripting thread: the document checks and
 // the list read the parked model there, and a run hands its steps to the main thread through the
@@ -81,13 +82,14 @@ public:
 
     /// The run: false when the check fails (nothing touched); else the engine matches the
     /// registered documents, gets its own documents back, and the registered set is emptied. True
-    /// when every registered document reached the engine's done state. A wait that reaches the
-    /// run's time limit still gives the engine its documents back before the time-limit error.
+    /// when every registered document reached the engine's done state and was measured. A wait
+    /// that reaches the run's time limit still gives the engine its documents back before the
+    /// time-limit error.
     bool MatchLoudness();
     /// Main thread: the check, then the engine loaded with the documents and values and started.
     bool MatchLoudness_UIThread();
-    /// Main thread: whether every registered document is done, read before the engine gets its
-    /// own documents back.
+    /// Main thread: whether every registered document is done and was measured, read before the
+    /// engine gets its own documents back.
     bool Finalize_UIThread();
     /// Main thread: keeps the engine's documents and empties it.
     void StoreManagedDocuments();

@@ -383,6 +383,11 @@ bool MatchLoudnessObject::Finalize_UIThread()
     for (const WaveDocumentPtr& document : documents)
         if (engine.GetValidatedDocumentStatus(document) != app::MatchVolumeManager::kDocStatus_Done)
             allDone = false;
+    // Done also ends a document too short or too silent to measure, left as it was: not matched.
+    const std::set<WaveDocumentPtr> run(documents.begin(), documents.end());
+    for (auto entry = engine.DocumentBegin(); allDone && entry != engine.DocumentEnd(); ++entry)
+        if (run.count(entry->first) && entry->second.outcome == app::MatchVolumeManager::kOutcome_Skipped)
+            allDone = false;
     RestoreManagedDocuments();
     return allDone;
 }
