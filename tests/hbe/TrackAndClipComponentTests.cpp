@@ -246,6 +246,33 @@ TEST(TrackComponents, AnUnmadeMixerStageReadsAsTheOneItWillBeAndIsMadeWithTheIde
     EXPECT_TRUE(copy->GetFaderComp()->GetBypass()) << "the copy's own";
 }
 
+TEST(TrackComponents, TheMadeComponentsAreThoseOfTheListAlreadyMadeInItsOrderAndMakeNone)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    auto bus = hbe::BusTrack::Create(Stereo(), u"Bus");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    ASSERT_TRUE(session->InsertBusTrack(bus, 99, true));
+    EXPECT_TRUE(track->GetMadeComponents().empty());
+    ASSERT_TRUE(session->AssignAudioSend(track, 3, bus->GetID(), -1));
+    EXPECT_EQ(Identifiers(track->GetMadeComponents()), (std::vector<std::u16string>{u"hbe.Output", u"hbe.Send"}));
+    for (auto stage : {hbe::AudioTrack::kMixerStage_Fader, hbe::AudioTrack::kMixerStage_Mute,
+                       hbe::AudioTrack::kMixerStage_Output})
+        EXPECT_FALSE(track->PeekMixerStage(stage)) << stage;
+    EXPECT_FALSE(track->PeekEQComp());
+
+    track->GetOutputComp();
+    track->GetEQComp();
+    const auto made = track->GetMadeComponents();
+    EXPECT_EQ(Identifiers(made), (std::vector<std::u16string>{u"hbe.Output", u"hbe.Output", u"hbe.Send", u"hv.TrackEQ"}));
+    EXPECT_EQ(made[0], track->GetOutputComp()) << "the track's own first";
+    EXPECT_FALSE(track->PeekFaderComp());
+    EXPECT_FALSE(track->PeekMuteComp());
+    track->GetFaderComp();
+    track->GetMuteComp();
+    EXPECT_EQ(track->GetMadeComponents(), track->GetComponents());
+}
+
 // Muting makes the mute, which tells the group and the track's listeners as before; the mute of a
 // copy is its own.
 TEST(TrackComponents, MutingATrackMakesItsMuteWhichTellsTheListeners)

@@ -327,11 +327,14 @@ bool AudioTrack::SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& outp
     return true;
 }
 
-std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetComponents() const
+namespace {
+
+// The track's own first, then the sends' in send order, sorted by component identifier.
+std::vector<boost::intrusive_ptr<AudioComponent>> OrderedComponents(
+    std::vector<boost::intrusive_ptr<AudioComponent>> components,
+    const std::array<boost::intrusive_ptr<AudioSendComp>, AudioTrack::kMaxSends>& sends)
 {
-    std::vector<boost::intrusive_ptr<AudioComponent>> components{GetFaderComp(), GetMuteComp(), GetOutputComp(),
-                                                                 GetEQComp()};
-    for (const auto& send : sends_)
+    for (const auto& send : sends)
         if (send) {
             components.push_back(send);
             components.push_back(send->GetOutputComponent());
@@ -339,6 +342,27 @@ std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetComponents() co
     std::stable_sort(components.begin(), components.end(),
                      [](const auto& a, const auto& b) { return a->GetIdentifier() < b->GetIdentifier(); });
     return components;
+}
+
+} // namespace
+
+std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetComponents() const
+{
+    return OrderedComponents({GetFaderComp(), GetMuteComp(), GetOutputComp(), GetEQComp()}, sends_);
+}
+
+std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetMadeComponents() const
+{
+    std::vector<boost::intrusive_ptr<AudioComponent>> components;
+    const auto add = [&components](const boost::intrusive_ptr<AudioComponent>& made) {
+        if (made)
+            components.push_back(made);
+    };
+    add(fader_);
+    add(mute_);
+    add(output_);
+    add(eq_);
+    return OrderedComponents(std::move(components), sends_);
 }
 
 void AudioTrack::SetAudioFormat(const AudioFormat& format)

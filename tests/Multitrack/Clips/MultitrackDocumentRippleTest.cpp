@@ -226,6 +226,24 @@ TEST_F(Ripple, KeyframesAreCutShiftedOrLeftByPreference)
     EXPECT_EQ(FaderKeyframeTimes(track1_), (std::vector<int64_t>{50, 100, 150, 200, 201, 400}));
 }
 
+TEST_F(Ripple, KeyframesFollowWithoutMakingTheStagesATrackHasNotMade)
+{
+    using Track = hbe::AudioTrack;
+    SetFaderKeyframes(track1_, {50, 300});
+    AddClip(document_, track2_, 300, 400);
+    ASSERT_TRUE(document_->RippleDeleteTime(100, 100, true, false));
+    EXPECT_EQ(FaderKeyframeTimes(track1_), (std::vector<int64_t>{50, 200}));
+    EXPECT_EQ(ExtentsOf(track2_), (Extents{{200, 300}}));
+    for (const auto stage : {Track::kMixerStage_Fader, Track::kMixerStage_Mute, Track::kMixerStage_Output})
+        EXPECT_FALSE(track2_->PeekMixerStage(stage)) << stage;
+    EXPECT_FALSE(track1_->PeekMuteComp());
+    EXPECT_FALSE(track1_->PeekOutputComp());
+    EXPECT_FALSE(track1_->PeekEQComp());
+    EXPECT_FALSE(track2_->PeekEQComp());
+    Undo();
+    EXPECT_EQ(FaderKeyframeTimes(track1_), (std::vector<int64_t>{50, 300}));
+}
+
 TEST_F(Ripple, GroupedPartnersOnUnselectedTracksFollow)
 {
     const ClipPtr mover = AddClip(document_, track1_, 300, 400);

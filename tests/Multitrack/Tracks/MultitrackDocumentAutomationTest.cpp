@@ -79,6 +79,26 @@ TEST(MultitrackDocumentAutomation, AWritePassOnSeveralTracksIsOneEntryAndUndoPut
     EXPECT_EQ(session->GetUndoer()->CouldUndoAction()->GetActionString(), u"Record Keyframes");
 }
 
+TEST(MultitrackDocumentAutomation, AWritePassLeavesTheStagesItDidNotWriteUnmade)
+{
+    using Track = hbe::AudioTrack;
+    const SessionPtr session = NewSession(48000);
+    const TrackPtr written = AddTrack(session), untouched = AddTrack(session);
+    for (const TrackPtr& track : {written, untouched})
+        ASSERT_TRUE(track->SetAutomationMode(hbe::kAutomationMode_Latch));
+    written->GetFaderComp()->GetAudioParams()->GetAudioParam(0)->WriteKeyframes(0, 2000, {{0.1f, 600}, {0.9f, 1900}});
+    session->AddWriteAutomationActions();
+    const auto* multi = dynamic_cast<const zvundo::MultiAction*>(session->GetUndoer()->CouldUndoAction().get());
+    ASSERT_TRUE(multi);
+    EXPECT_EQ(multi->size(), 1u);
+    for (const auto stage : {Track::kMixerStage_Fader, Track::kMixerStage_Mute, Track::kMixerStage_Output})
+        EXPECT_FALSE(untouched->PeekMixerStage(stage)) << stage;
+    EXPECT_FALSE(untouched->PeekEQComp());
+    EXPECT_FALSE(written->PeekMuteComp());
+    EXPECT_FALSE(written->PeekOutputComp());
+    EXPECT_FALSE(written->PeekEQComp());
+}
+
 TEST(MultitrackDocumentAutomation, SilenceKeyframesStayInsideTheClipAndInOrder)
 {
     // A clip at 1000, its content from 500, 1000 long; its volume at 0.5 throughout.

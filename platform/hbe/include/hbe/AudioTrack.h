@@ -182,6 +182,9 @@ public:
     /// the track's own first, then the sends' by send index): the four above, each send and each
     /// send's output stage. What automation writing walks.
     std::vector<boost::intrusive_ptr<AudioComponent>> GetComponents() const;
+    /// The same list without the stages and the equaliser not yet made, and without making them:
+    /// for reads of keyframes, which a stage not made does not hold.
+    std::vector<boost::intrusive_ptr<AudioComponent>> GetMadeComponents() const;
 
     // --- mixer switches
     /// The mute component's state.

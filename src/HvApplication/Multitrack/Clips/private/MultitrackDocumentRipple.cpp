@@ -248,7 +248,8 @@ MultitrackDocument::ActionPtr MultitrackDocument::DoTrackAutomationRipple(const 
         return nullptr;
     const boost::intrusive_ptr<zvundo::MultiAction> multi(new zvundo::MultiAction(zvcore::UTF16String()));
     static const char* const kName = "$$$/MultitrackDocument/TrackAutomationRipple=TrackAutomationRipple";
-    for (const boost::intrusive_ptr<hbe::AudioComponent>& component : audioTrack->GetComponents()) {
+    // A stage not made yet holds no keyframes: it stays unmade.
+    for (const boost::intrusive_ptr<hbe::AudioComponent>& component : audioTrack->GetMadeComponents()) {
         if (!component)
             continue;
         const boost::intrusive_ptr<AudioComponentEditor> editor = AudioComponentEditor::Create(component);

@@ -49,7 +49,8 @@ void MultitrackDocument::AddWriteAutomationActions()
         if (!track || track->GetAutomationMode() == hbe::kAutomationMode_Off ||
             track->GetAutomationMode() == hbe::kAutomationMode_Read)
             continue;
-        for (const boost::intrusive_ptr<hbe::AudioComponent>& component : track->GetComponents()) {
+        // A pass that wrote a stage made it; one still unmade has nothing to hand over.
+        for (const boost::intrusive_ptr<hbe::AudioComponent>& component : track->GetMadeComponents()) {
             const boost::intrusive_ptr<hbe::AudioParams> params = component ? component->GetAudioParams() : nullptr;
             if (!params)
                 continue;
