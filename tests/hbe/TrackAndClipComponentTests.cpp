@@ -221,6 +221,22 @@ TEST(TrackComponents, AnUnmadeMixerStageReadsAsTheOneItWillBeAndIsMadeWithTheIde
     EXPECT_EQ(output->GetAudioFormat(), mono);
     EXPECT_TRUE(output->GetBypass());
 
+    for (const auto stage : stages) {
+        EXPECT_EQ(track->GetMixerStageGuid(stage), guids[stage]) << stage;
+        EXPECT_TRUE(track->GetMixerStageBypass(stage)) << stage;
+        // What every stage of the kind is made with, shared and no track's.
+        const AudioComponent* kind = Track::GetMixerStageKind(stage);
+        ASSERT_TRUE(kind) << stage;
+        EXPECT_EQ(kind, Track::GetMixerStageKind(stage));
+        EXPECT_EQ(kind->GetIdentifier(), track->GetMixerStageOrNew(stage)->GetIdentifier());
+        EXPECT_NE(kind->GetGuid(), guids[stage]);
+        EXPECT_FALSE(kind->GetBypass());
+        EXPECT_FALSE(track->PeekMixerStage(stage)) << stage;
+    }
+    EXPECT_EQ(Track::GetMixerStageKind(Track::kMixerStage_Fader)->GetParam(hbe::AudioFaderComp::kVolume), 1.0f);
+    EXPECT_FALSE(Track::GetMixerStageKind(Track::kMixerStageCount));
+    EXPECT_EQ(track->GetMixerStageGuid(Track::kMixerStageCount), zvcore::utility::Guid());
+
     // A copy keeps them unmade, with the switches, under identities of its own.
     const auto copy = track->Clone();
     for (const auto stage : stages) {
@@ -241,6 +257,10 @@ TEST(TrackComponents, AnUnmadeMixerStageReadsAsTheOneItWillBeAndIsMadeWithTheIde
         EXPECT_FALSE(made->GetBypass());
     }
     EXPECT_EQ(track->GetFaderComp().get(), track->PeekFaderComp());
+    for (const auto stage : stages) {
+        EXPECT_EQ(track->GetMixerStageGuid(stage), guids[stage]) << "made: " << stage;
+        EXPECT_FALSE(track->GetMixerStageBypass(stage)) << "made: " << stage;
+    }
     EXPECT_EQ(track->GetOutputComp()->GetAudioFormat(), mono);
     EXPECT_TRUE(track->GetOutputComp()->IsSumToMono());
     EXPECT_TRUE(copy->GetFaderComp()->GetBypass()) << "the copy's own";

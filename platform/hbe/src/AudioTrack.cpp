@@ -224,6 +224,30 @@ boost::intrusive_ptr<AudioComponent> AudioTrack::GetMixerStageOrNew(MixerStage s
     return NewMixerStage(stage);
 }
 
+const AudioComponent* AudioTrack::GetMixerStageKind(MixerStage stage)
+{
+    // Made on first use and kept to the end of the process; nothing changes them.
+    static const AudioComponent* const kinds[kMixerStageCount] = {
+        AudioFaderComp::Create().detach(), AudioMuteComp::Create().detach(), AudioOutputComp::Create({}).detach()};
+    return stage >= 0 && stage < kMixerStageCount ? kinds[stage] : nullptr;
+}
+
+zvcore::utility::Guid AudioTrack::GetMixerStageGuid(MixerStage stage) const
+{
+    if (stage < 0 || stage >= kMixerStageCount)
+        return {};
+    const AudioComponent* made = PeekMixerStage(stage);
+    return made ? made->GetGuid() : stageGuids_[stage];
+}
+
+bool AudioTrack::GetMixerStageBypass(MixerStage stage) const
+{
+    if (stage < 0 || stage >= kMixerStageCount)
+        return false;
+    const AudioComponent* made = PeekMixerStage(stage);
+    return made ? made->GetBypass() : stageBypass_[stage];
+}
+
 void AudioTrack::SetMixerStageGuid(MixerStage stage, const zvcore::utility::Guid& guid)
 {
     if (stage < 0 || stage >= kMixerStageCount)

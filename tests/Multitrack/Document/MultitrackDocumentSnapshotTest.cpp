@@ -287,6 +287,29 @@ TEST_F(SessionSnapshot, SnapshotsRepeatAndLeaveTheSessionAsItWas)
     EXPECT_EQ(session->IsDirty(app::Document::DirtyState(3)), dirty);
 }
 
+TEST_F(SessionSnapshot, StagesATrackHasNotMadeAreWrittenAsMadeAndStayUnmade)
+{
+    using Track = hbe::AudioTrack;
+    const Track::MixerStage stages[] = {Track::kMixerStage_Fader, Track::kMixerStage_Mute, Track::kMixerStage_Output};
+    const TrackPtr plain = AddTrack(), switched = AddTrack();
+    for (const auto stage : stages) {
+        switched->SetMixerStageGuid(stage, zvcore::utility::Guid::Create());
+        switched->SetMixerStageBypass(stage, stage != Track::kMixerStage_Mute);
+    }
+    switched->SetSumToMono(true);
+    const SessionInfoPtr unmade = Snapshot(*session);
+    for (const TrackPtr& track : {plain, switched})
+        for (const auto stage : stages)
+            EXPECT_FALSE(track->PeekMixerStage(stage)) << stage;
+
+    for (const TrackPtr& track : {plain, switched})
+        for (const auto stage : stages)
+            ASSERT_TRUE(track->GetMixerStage(stage));
+    EXPECT_EQ(app::session::WriteSessionInfoTree(*unmade), app::session::WriteSessionInfoTree(*Snapshot(*session)));
+    const std::string text = app::session::WriteSessionInfoTree(*unmade);
+    EXPECT_NE(text.find(Text(switched->GetMixerStageGuid(Track::kMixerStage_Output).AsText().data())), std::string::npos);
+}
+
 TEST_F(SessionSnapshot, DocumentIdentifiersStayOnlyWhenKept)
 {
     const WavePtr a = OpenWave(Wav("a.wav", 1, 48000, 4800));

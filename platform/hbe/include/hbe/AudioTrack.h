@@ -155,6 +155,15 @@ public:
     /// The stage when made, else a new one with the identity and switches it will have; null for
     /// another number.
     boost::intrusive_ptr<AudioComponent> GetMixerStageOrNew(MixerStage stage) const;
+    /// What every stage of the kind is made with (its identifier, names and parameter values), in
+    /// one component of the kind that is never changed and belongs to no track: its identity,
+    /// switch and format are none of a track's. For reads of an unmade stage that keep nothing;
+    /// null for another number.
+    static const AudioComponent* GetMixerStageKind(MixerStage stage);
+    /// The identity of the stage, made or still to be made; a nil one for another number.
+    zvcore::utility::Guid GetMixerStageGuid(MixerStage stage) const;
+    /// Whether the stage, made or still to be made, is switched off; false for another number.
+    bool GetMixerStageBypass(MixerStage stage) const;
     /// Gives the stage, made or still to be made, its identity (a session's).
     void SetMixerStageGuid(MixerStage stage, const zvcore::utility::Guid& guid);
     /// Switches the stage, made or still to be made, off (bypassed) or on.

@@ -107,34 +107,32 @@ std::string DecodeXmlEntities(const std::string& text)
     return out;
 }
 
-/// A back-end component into a component record: identity, switch, and every parameter with its
-/// keyframes shifted by `offset` (a looping clip's in-point reduction).
-void WriteComponent(const hbe::AudioComponent* component, hses::IEditAudioComponent* edit, int64_t offset)
+/// A component's kind and values into a component record under the identity and switch given,
+/// with every parameter's keyframes shifted by `offset` (a looping clip's in-point reduction).
+void WriteComponentAs(const hbe::AudioComponent& component, const zvcore::utility::Guid& guid, bool bypass,
+                      hses::IEditAudioComponent& edit, int64_t offset)
 {
-    const Edit<hses::IEditAudioComponent> hold(edit);
-    if (!component || !edit)
-        return;
-    edit->SetComponentGuid(component->GetGuid().AsText().data());
-    edit->SetComponentID(component->GetIdentifier().c_str());
-    edit->SetDisplayName(component->GetDisplayName().c_str());
-    edit->SetEnabled(!component->GetBypass());
+    edit.SetComponentGuid(guid.AsText().data());
+    edit.SetComponentID(component.GetIdentifier().c_str());
+    edit.SetDisplayName(component.GetDisplayName().c_str());
+    edit.SetEnabled(!bypass);
     // Read through without references: nothing here changes the model.
-    const hbe::AudioParams* params = component->PeekAudioParams();
+    const hbe::AudioParams* params = component.PeekAudioParams();
     if (!params)
         return;
     for (unsigned index = 0; index < params->GetNumParams(); ++index) {
         const hbe::AudioParam* param = params->PeekAudioParam(int(index));
         if (!param)
             continue;
-        edit->SetParameterValue(index, component->GetParam(int(index)));
-        edit->SetParameterSafeDuringWrite(index, param->IsSafeDuringWrite());
-        edit->SetParameterName(index, param->GetName().c_str());
+        edit.SetParameterValue(index, component.GetParam(int(index)));
+        edit.SetParameterSafeDuringWrite(index, param->IsSafeDuringWrite());
+        edit.SetParameterName(index, param->GetName().c_str());
         if (!param->CanAutomate())
             continue;
         const hvc::KeyframeCurve& curve = param->GetKeyframeContainer().PeekCurve();
         if (curve.IsEmpty())
             continue;
-        const Edit<hses::IEditKeyframeList> keyframes(edit->GetParameterKeyframes(index));
+        const Edit<hses::IEditKeyframeList> keyframes(edit.GetParameterKeyframes(index));
         if (!keyframes)
             continue;
         keyframes->SetSplinesEnabled(curve.AreSplinesEnabled());
@@ -142,6 +140,28 @@ void WriteComponent(const hbe::AudioComponent* component, hses::IEditAudioCompon
             keyframes->AddKeyframe(curve.GetKeyframeValue(k), curve.GetKeyframeTime(k) + offset,
                                    curve.GetKeyframeFirstFlag(k) ? 1 : 0, curve.GetKeyframeSecondFlag(k) ? 1 : 0);
     }
+}
+
+/// A back-end component into a component record: identity, switch, and every parameter with its
+/// keyframes shifted by `offset`.
+void WriteComponent(const hbe::AudioComponent* component, hses::IEditAudioComponent* edit, int64_t offset)
+{
+    const Edit<hses::IEditAudioComponent> hold(edit);
+    if (component && edit)
+        WriteComponentAs(*component, component->GetGuid(), component->GetBypass(), *edit, offset);
+}
+
+/// A track's fader, mute or output stage into its record; one not made yet as it would be made,
+/// from the identity and switch the track keeps, without making one.
+void WriteMixerStage(const hbe::AudioTrack& track, hbe::AudioTrack::MixerStage stage, hses::IEditAudioComponent* edit)
+{
+    if (const hbe::AudioComponent* made = track.PeekMixerStage(stage)) {
+        WriteComponent(made, edit, 0);
+        return;
+    }
+    const Edit<hses::IEditAudioComponent> hold(edit);
+    if (const hbe::AudioComponent* kind = hbe::AudioTrack::GetMixerStageKind(stage); kind && edit)
+        WriteComponentAs(*kind, track.GetMixerStageGuid(stage), track.GetMixerStageBypass(stage), *edit, 0);
 }
 
 /// Whether a parameter of the component has keyframes that drive it.
@@ -577,9 +597,9 @@ void MultitrackDocument::WriteAudioTrackFields(const boost::intrusive_ptr<hbe::A
     edit.SetInputPortID(uint32_t(nullInput != -1 ? nullInput : track->GetInputPortID()));
     edit.SetOutputPortID(uint32_t(nullOutput != -1 ? nullOutput : track->GetOutputPortID()));
     // Stages not made yet are written as the track would make them, and stay unmade.
-    WriteComponent(track->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Fader).get(), edit.GetFaderComponent(), 0);
-    WriteComponent(track->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Mute).get(), edit.GetMuteComponent(), 0);
-    WriteComponent(track->GetMixerStageOrNew(hbe::AudioTrack::kMixerStage_Output).get(), edit.GetOutputComponent(), 0);
+    WriteMixerStage(*track, hbe::AudioTrack::kMixerStage_Fader, edit.GetFaderComponent());
+    WriteMixerStage(*track, hbe::AudioTrack::kMixerStage_Mute, edit.GetMuteComponent());
+    WriteMixerStage(*track, hbe::AudioTrack::kMixerStage_Output, edit.GetOutputComponent());
     WriteComponent(track->GetEQCompOrFlat().get(), edit.GetEQComponent(), 0);
     if (clipTrack) {
         edit.SetPreRendered(track->GetPreRenderState()->GetMode());
