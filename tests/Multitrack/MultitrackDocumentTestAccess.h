@@ -41,6 +41,8 @@ struct MultitrackDocumentTestAccess {
         session.mConformedDocuments.insert(std::move(copy));
     }
     static size_t ConformedDocumentCount(const MultitrackDocument& session) { return session.mConformedDocuments.size(); }
+    /// The sequences the session remembers a playing document for.
+    static size_t SequenceHintCount(const MultitrackDocument& session) { return session.mSequenceDocumentHints.size(); }
 
     static void AddPreRender(MultitrackDocument& session, boost::intrusive_ptr<hbe::TrackMixdownOperation> operation)
     {

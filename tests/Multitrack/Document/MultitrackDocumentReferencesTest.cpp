@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AsyncTestOperations.h"
+#include "MultitrackDocumentTestAccess.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
 #include "Asset/WaveAsset.h"
@@ -255,6 +256,39 @@ TEST_F(MultitrackDocumentReferences, ClipsAddedToABusySourceAreEachNotifiedOnce)
         EXPECT_FALSE(clip->IsBusy()) << "the source's end frees them all";
         EXPECT_EQ(notices[clip.get()], 2);
     }
+}
+
+// What the session remembers of the document playing each sequence goes with the document: sources
+// that come and go (their last clip removed, or the document closed) leave nothing behind.
+TEST_F(MultitrackDocumentReferences, TheHintOfASourcesSequenceGoesWithTheSource)
+{
+    using Access = app::MultitrackDocumentTestAccess;
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.AddDocuments({session});
+    const WavePtr kept = NewWave(u"/sources/Kept.wav");
+    const ClipPtr keptClip = ClipOf(kept, 0);
+    ASSERT_EQ(Access::SequenceHintCount(*session), 1u);
+    for (int round = 0; round < 4; ++round) {
+        const std::u16string n(1, char16_t(u'1' + round));
+        const WavePtr removed = NewWave(u"/sources/Removed" + n + u".wav");
+        const ClipPtr clip = ClipOf(removed, 1000);
+        EXPECT_EQ(Access::SequenceHintCount(*session), 2u);
+        ASSERT_TRUE(session->GetMultitrackSequence()->RemoveAudioSourceSequenceClip(clip, track));
+        EXPECT_FALSE(session->ReferencesDocument(removed));
+        EXPECT_EQ(Access::SequenceHintCount(*session), 1u) << "its last clip went";
+
+        const WavePtr closed = NewWave(u"/sources/Closed" + n + u".wav");
+        ClipOf(closed, 2000);
+        EXPECT_EQ(Access::SequenceHintCount(*session), 2u);
+        manager.RemoveDocument(closed);
+        EXPECT_FALSE(session->ReferencesDocument(closed));
+        EXPECT_EQ(Access::SequenceHintCount(*session), 1u) << "it was closed";
+    }
+    // The hint still serves the source that stays.
+    const ClipPtr another = ClipOf(kept, 3000);
+    EXPECT_EQ(session->GetClipsForDocument(kept).size(), 2u);
+    EXPECT_EQ(Access::SequenceHintCount(*session), 1u);
+    manager.RemoveDocument(session);
 }
 
 } // namespace

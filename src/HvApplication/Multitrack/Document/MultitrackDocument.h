@@ -1430,7 +1430,8 @@ private:
     // transient: clips' sources and offline clips' files
     utility::ClipDocumentMap<ClipPtr, DocumentPtr> mClipDocuments;
     // The document last found playing each sequence: a hint, taken only while that document is
-    // referenced and still plays it, so that adding many clips does not ask every document.
+    // referenced and still plays it, so that adding many clips does not ask every document. A
+    // document's hints go when the session stops referring to it, and a hint found stale.
     std::unordered_map<const hbe::AudioSourceSequence*, const Document*> mSequenceDocumentHints;
     std::map<ClipPtr, boost::intrusive_ptr<AssetSpecifier>> mOfflineClipSpecifiers;
     /// The last known length of each offline clip's file, by its path.

@@ -23,6 +23,8 @@ void MultitrackDocument::RemoveReferencedDocument(boost::intrusive_ptr<Document>
     if (!document)
         return;
     DisconnectFromDocument(document);
+    // A hint names only a referenced document: the ones of this document go with it.
+    std::erase_if(mSequenceDocumentHints, [&document](const auto& hint) { return hint.second == document.get(); });
     const ClipList clips = GetClipsForDocument(document);
     for (const ClipPtr& clip : clips)
         mClipDocuments.erase(clip);

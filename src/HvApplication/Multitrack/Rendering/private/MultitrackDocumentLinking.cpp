@@ -49,6 +49,7 @@ boost::intrusive_ptr<Document> FindDocumentPlaying(
                                        [&](const boost::intrusive_ptr<Document>& d) { return d.get() == hint->second; });
         if (held != referenced.end() && plays(*held))
             return *held;
+        hints.erase(hint);
     }
     for (const boost::intrusive_ptr<Document>& document : referenced)
         if (plays(document)) {
