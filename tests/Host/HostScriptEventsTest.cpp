@@ -3,38 +3,23 @@
 // happened; a file opened before the run, whose "New" no script hears; and the constants of the
 // encoder's events, which a plain --script reaches.
 
-#include <sndfile.h>
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "HostProgram.h"
-#include "MediaTestFiles.h"
-#include "TempFolders.h"
+#include "HostScriptSupport.h"
 
 namespace {
 
-class HostScriptEvents : public hvtest::IsolatedFolders {
+class HostScriptEvents : public hosttest::HostScripts {
 protected:
+    /// The lines after those of the opens.
     std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        std::vector<std::string> lines =
-            hosttest::OutputLines(hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors));
-        std::erase_if(lines, [](const std::string& line) { return line.rfind("Opened ", 0) == 0; });
-        return lines;
+        return WithoutOpens(HostScripts::Run(arguments, status, errors));
     }
-    std::string Script(const std::string& name, const std::string& source) const
-    {
-        return hvtest::WriteFile(DocumentsDir() / name, source).string();
-    }
-    std::string Wav() const
-    {
-        const std::string wav = (DocumentsDir() / "a.wav").string();
-        EXPECT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
-        return wav;
-    }
+    std::string Wav() const { return Sound("a.wav", 1, 1000); }
 };
 
 TEST_F(HostScriptEvents, TheOpenAndTheSelectionOfAFileTheScriptOpens)

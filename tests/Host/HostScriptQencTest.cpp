@@ -9,22 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "HostProgram.h"
-#include "TempFolders.h"
+#include "HostScriptSupport.h"
 
 namespace {
 
-class HostScriptQenc : public hvtest::IsolatedFolders {
-protected:
-    std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
-    {
-        return hosttest::OutputLines(hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors));
-    }
-    std::string Script(const std::string& name, const std::string& source) const
-    {
-        return hvtest::WriteFile(DocumentsDir() / name, source).string();
-    }
-};
+using HostScriptQenc = hosttest::HostScripts;
 
 TEST_F(HostScriptQenc, WithoutAnEncoderTheConnectFailsAndTheFormatsRequestIsAnError)
 {
@@ -75,13 +64,11 @@ TEST_F(HostScriptQenc, ThePlainScriptOptionLeavesTheExcludedItemsOut)
 TEST_F(HostScriptQenc, QueueingASessionWithoutAPresetIsRefusedAtItsLine)
 {
     // The session file's writer and reader.
-    const std::filesystem::path modules = AppDir() / "Plug-Ins" / "Session";
-    std::filesystem::create_directories(modules);
-    std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, modules / "NativeSession.hses");
-    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    InstallSessionModule();
+    const std::string session = SessionPath();
     int status = 0;
     std::string errors;
-    Run("--session 'new " + session + " 48000 stereo' --session save", status, errors);
+    Run(NewSession() + " --session save", status, errors);
     ASSERT_EQ(status, 0) << errors;
     const std::string before = hvtest::ReadFile(session);
     const auto written = std::filesystem::last_write_time(session);

@@ -12,23 +12,17 @@
 
 #include <gtest/gtest.h>
 
-#include "HostProgram.h"
-#include "MediaTestFiles.h"
-#include "TempFolders.h"
+#include "HostScriptSupport.h"
 
 namespace {
 
-class HostScriptServices : public hvtest::IsolatedFolders {
+class HostScriptServices : public hosttest::HostScripts {
 protected:
+    /// What the run printed.
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        return hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors);
+        return RunText(arguments, status, errors);
     }
-    std::string Script(const std::string& name, const std::string& source) const
-    {
-        return hvtest::WriteFile(DocumentsDir() / name, source).string();
-    }
-    std::string Path(const std::string& name) const { return (DocumentsDir() / name).string(); }
 };
 
 /// What a shell command prints.
@@ -78,12 +72,10 @@ try {
 
 TEST_F(HostScriptServices, TwoFilesAreMatchedToTheStandard)
 {
-    const std::string a = Path("a.wav"), b = Path("b.wav");
     // Five seconds each, one quiet and one loud.
-    ASSERT_TRUE(mediatest::WriteSoundFile(a, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 240000,
-                                          [](int64_t i, int c) { return 0.05f * mediatest::Signal(c, i) * 8.0f; }));
-    ASSERT_TRUE(mediatest::WriteSoundFile(b, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 240000,
-                                          [](int64_t i, int c) { return float(0.4 * std::sin(0.05 * double(i + c))); }));
+    const std::string a = Sound("a.wav", 2, 240000, [](int64_t i, int c) { return 0.05f * mediatest::Signal(c, i) * 8.0f; });
+    const std::string b =
+        Sound("b.wav", 2, 240000, [](int64_t i, int c) { return float(0.4 * std::sin(0.05 * double(i + c))); });
     const double before = IntegratedLoudness(b);
     const std::string path = Script("match.js", kMatchScript);
     int status = 0;

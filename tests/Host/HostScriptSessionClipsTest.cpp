@@ -8,19 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "HostScriptSessionSupport.h"
+#include "HostScriptSupport.h"
 
 namespace {
 
-class HostScriptSessionClips : public hosttest::HostScriptSession {
+class HostScriptSessionClips : public hosttest::HostScripts {
 protected:
     /// The session's verbs: a.wav (one second of a quiet ramp) open, and a new session holding it
     /// as a clip on its first track.
     std::string Session() const
     {
         const std::string wave = Sound("a.wav", 2, 48000, [](int64_t i, int) { return float(i % 100) / 400.0f; });
-        return "--open '" + wave + "' --session 'new " + (DocumentsDir() / "s.hvsx").string() +
-               " 48000 stereo' --session 'add-clip " + wave + " track=1'";
+        return "--open '" + wave + "' " + NewSession({wave + " track=1"});
     }
     /// The script's opening: the session, and the waveform document found among the documents.
     static std::string Opening()

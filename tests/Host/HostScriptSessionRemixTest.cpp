@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "GeneratedMusic.h"
-#include "HostScriptSessionSupport.h"
+#include "HostScriptSupport.h"
 
 namespace {
 
-class HostScriptSessionRemix : public hosttest::HostScriptSession {
+class HostScriptSessionRemix : public hosttest::HostScripts {
 protected:
     /// A session holding sixteen seconds of the music on its first track, remixed to eight seconds
     /// (the analysis finds its beats and leaves valid remix data), then the script.
@@ -23,9 +23,8 @@ protected:
         const auto music = hvtest::GenerateMusic(48000, 16.0);
         const std::string file = Sound("music.wav", 2, int64_t(music[0].size()),
                                        [&](int64_t i, int c) { return music[size_t(c)][size_t(i)]; });
-        return Run("--session 'new " + (DocumentsDir() / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " +
-                       file + " track=1' --session 'remix 1:1 8' --script-all '" + script + "'",
-                   status, errors);
+        return Run(NewSession({file + " track=1"}) + " --session 'remix 1:1 8' --script-all '" + script + "'", status,
+                   errors);
     }
     static std::string Opening()
     {

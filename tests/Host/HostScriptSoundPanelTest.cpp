@@ -8,19 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "HostScriptSessionSupport.h"
+#include "HostScriptSupport.h"
 #include "zvscripting/ScriptException.h"
 
 namespace {
 
-class HostScriptSoundPanel : public hosttest::HostScriptSession {
+class HostScriptSoundPanel : public hosttest::HostScripts {
 protected:
     /// A new session with a.wav twice on its first track, the second at two seconds.
     std::string Session() const
     {
         const std::string wave = Sound("a.wav", 2, 48000, [](int64_t i, int) { return float(i % 100) / 400.0f; });
-        return "--session 'new " + (DocumentsDir() / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " +
-               wave + " track=1' --session 'add-clip " + wave + " track=1 at=96000'";
+        return NewSession({wave + " track=1", wave + " track=1 at=96000"});
     }
     /// The script's opening: the panel over the first track's clips.
     static std::string Opening()

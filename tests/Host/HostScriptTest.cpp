@@ -17,49 +17,22 @@
 #include <gtest/gtest.h>
 
 #include "ClipScripts.h"
-#include "HostProgram.h"
-#include "MediaTestFiles.h"
-#include "TempFolders.h"
+#include "HostScriptSupport.h"
 #include "VideoFrameTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class HostScript : public hvtest::IsolatedFolders {
+class HostScript : public hosttest::HostScripts {
 protected:
+    /// What the run printed.
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
-        return hosttest::RunHostWithPrefs(PrefsDir(), arguments, status, errors);
+        return RunText(arguments, status, errors);
     }
-
-    /// The output's lines, whatever their endings.
-    static std::vector<std::string> Lines(const std::string& out)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-    std::string Script(const std::string& name, const std::string& source) const
-    {
-        return hvtest::WriteFile(DocumentsDir() / name, source).string();
-    }
-
     /// The output's lines after those of the opens.
-    static std::vector<std::string> ScriptLinesOf(const std::string& out)
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : Lines(out))
-            if (line.rfind("Opened ", 0) != 0)
-                lines.push_back(line);
-        return lines;
-    }
+    static std::vector<std::string> ScriptLinesOf(const std::string& out) { return WithoutOpens(Lines(out)); }
 };
 
 TEST_F(HostScript, ConsoleLinesAndArgumentsGoToTheOutput)
@@ -184,8 +157,7 @@ TEST_F(HostScript, ScriptAllRunsAsScriptDoes)
 
 TEST_F(HostScript, ScriptAllReachesTheDocumentAndItsUndoStack)
 {
-    const std::string wav = (DocumentsDir() / "a.wav").string();
-    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
+    const std::string wav = Sound("a.wav", 1, 1000);
     const std::string path = Script("doc.js", "var d = app.activeDocument;\n"
                                               "console.log(d.duration);\n"
                                               "console.log(d.addMarker(100, 0, 'Cue 1'), d.markers.length);\n"
@@ -201,8 +173,7 @@ TEST_F(HostScript, ScriptAllReachesTheDocumentAndItsUndoStack)
 
 TEST_F(HostScript, ScriptKeepsTheExcludedItemsFromTheScript)
 {
-    const std::string wav = (DocumentsDir() / "a.wav").string();
-    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
+    const std::string wav = Sound("a.wav", 1, 1000);
     const std::string path = Script("doc.js", "var d = app.activeDocument;\n"
                                               "console.log(d.path);\n"
                                               "console.log(typeof d.undoStack, typeof d.selection, typeof UndoStack);\n");
@@ -220,8 +191,7 @@ TEST_F(HostScript, ScriptKeepsTheExcludedItemsFromTheScript)
 
 TEST_F(HostScript, AWaveDocumentIsReversedAndUndoneByAScript)
 {
-    const std::string wav = (DocumentsDir() / "a.wav").string();
-    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 4800));
+    const std::string wav = Sound("a.wav", 2, 4800);
     const std::string path = Script("wave.js", "var d = app.activeDocument;\n"
                                                "d.setSelection(0, 2400);\n"
                                                "console.log(d.reverse());\n"
@@ -238,8 +208,7 @@ TEST_F(HostScript, AWaveDocumentIsReversedAndUndoneByAScript)
 
 TEST_F(HostScript, FavoritesFromAFileThatDoesNotParseAreARefusalNotAFailure)
 {
-    const std::string wav = (DocumentsDir() / "a.wav").string();
-    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
+    const std::string wav = Sound("a.wav", 1, 1000);
     const std::string prefs = "--prefs '" + PrefsDir().string() + "' ";
     int status = 0;
     std::string errors;
@@ -289,8 +258,7 @@ TEST_F(HostScript, ScriptAllExportsTheDocumentAsFlac)
 
 TEST_F(HostScript, ScriptStatisticsMatchTheStatsVerb)
 {
-    const std::string wav = (DocumentsDir() / "tone.wav").string();
-    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+    const std::string wav = Sound("tone.wav", 2, 48000);
     // The stats verb's settings: a 50 ms window, square-wave reference, DC accounted.
     const std::string path =
         Script("stats.js", "var d = app.activeDocument;\n"
@@ -502,7 +470,6 @@ TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)
 
 TEST_F(HostScript, ScriptAllReachesTheTracksOfASession)
 {
-    const std::string session = (DocumentsDir() / "s.hvsx").string();
     const std::string path = Script("tracks.js", "var s = app.activeDocument, t = s.getAudioTrack(1);\n"
                                                  "t.name = 'Lead';\n"
                                                  "t.mute = true;\n"
@@ -515,8 +482,8 @@ TEST_F(HostScript, ScriptAllReachesTheTracksOfASession)
     int status = 0;
     std::string errors;
     const std::vector<std::string> lines =
-        Lines(Run("--session 'new " + session + " 48000 stereo tracks=none' --session 'add-track stereo' "
-                  "--session 'add-bus stereo' --script-all '" + path + "'",
+        Lines(Run(NewSession({}, "tracks=none") + " --session 'add-track stereo' --session 'add-bus stereo' --script-all '" +
+                      path + "'",
                   status, errors));
     EXPECT_EQ(status, 0) << errors;
     // The script's lines follow the session verbs' own.
@@ -528,7 +495,6 @@ TEST_F(HostScript, ScriptAllReachesTheTracksOfASession)
 
 TEST_F(HostScript, ScriptAllAddsAndRemovesTracksOfASession)
 {
-    const std::string session = (DocumentsDir() / "s.hvsx").string();
     const std::string path = Script("add.js", "var s = app.activeDocument, tracks = s.audioTracks;\n"
                                               "var layout = new AudioChannelLayout('stereo');\n"
                                               "var track = tracks.audioClipTracks.add(layout);\n"
@@ -543,8 +509,7 @@ TEST_F(HostScript, ScriptAllAddsAndRemovesTracksOfASession)
     int status = 0;
     std::string errors;
     const std::vector<std::string> lines =
-        Lines(Run("--session 'new " + session + " 48000 stereo tracks=none' --script-all '" + path + "'", status,
-                  errors));
+        Lines(Run(NewSession({}, "tracks=none") + " --script-all '" + path + "'", status, errors));
     EXPECT_EQ(status, 0) << errors;
     const std::vector<std::string> expected = {"1 2 3",      "true false",          "2",
                                                "0 Track 1",  "1 Master",
@@ -555,7 +520,6 @@ TEST_F(HostScript, ScriptAllAddsAndRemovesTracksOfASession)
 
 TEST_F(HostScript, ScriptAllReadsAndSetsATracksGainComponent)
 {
-    const std::string session = (DocumentsDir() / "s.hvsx").string();
     const std::string path = Script("effect.js", "var g = app.activeDocument.getAudioTrack(1).gainComponent;\n"
                                                  "var info = g.parameterInfo;\n"
                                                  "console.log(g.name, g.componentID === '', g.setParameter('Volume', 2));\n"
@@ -568,7 +532,7 @@ TEST_F(HostScript, ScriptAllReadsAndSetsATracksGainComponent)
     int status = 0;
     std::string errors;
     const std::vector<std::string> lines =
-        Lines(Run("--session 'new " + session + " 48000 stereo' --script-all '" + path + "'", status, errors));
+        Lines(Run(NewSession() + " --script-all '" + path + "'", status, errors));
     // A misspelt parameter ends the script at its line.
     EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("effect.js:9: unknown parameter name or unusable preset\n"), std::string::npos) << errors;
@@ -580,7 +544,7 @@ TEST_F(HostScript, ScriptAllReadsAndSetsATracksGainComponent)
 
 TEST_F(HostScript, ScriptAllPutsAnEffectIntoATracksRackSlot)
 {
-    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const std::string session = SessionPath();
     const auto run = [&](const std::string& name, int& status, std::string& errors) {
         const std::string path = Script("rack.js", "var s = app.activeDocument, rack = s.getAudioTrack(1).effectRack;\n"
                                                    "var slot = rack.slots[0];\n"
@@ -589,7 +553,7 @@ TEST_F(HostScript, ScriptAllPutsAnEffectIntoATracksRackSlot)
                                                    "console.log(rack.length, slot.name, rack[0].name);\n"
                                                    "var levels = s.undoStack.getLevelDescriptions();\n"
                                                    "console.log(levels[levels.length - 1]);\n");
-        return Lines(Run("--session 'new " + session + " 48000 stereo' --script-all '" + path + "'", status, errors));
+        return Lines(Run(NewSession() + " --script-all '" + path + "'", status, errors));
     };
     int status = 0;
     std::string errors;
@@ -618,11 +582,8 @@ protected:
     {
         HostScript::SetUp();
         // The session module, for "save".
-        const fs::path modules = AppDir() / "Plug-Ins" / "Session";
-        fs::create_directories(modules);
-        fs::copy_file(HV_NATIVE_SESSION_MODULE, modules / "NativeSession.hses");
-        wav_ = (DocumentsDir() / "a.wav").string();
-        ASSERT_TRUE(mediatest::WriteSoundFile(wav_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+        InstallSessionModule();
+        wav_ = Sound("a.wav", 2, 48000);
     }
 
     /// The script's lines (after those of the session verbs), over a stereo session holding a.wav
@@ -631,12 +592,10 @@ protected:
                                           const std::string& source, int& status, std::string& errors,
                                           bool saved = false) const
     {
-        const std::string session = (DocumentsDir() / "s.hvsx").string();
-        fs::remove(session);
+        fs::remove(SessionPath());
         const std::string path = Script(name, "// script\n" + source);
         const std::vector<std::string> lines =
-            Lines(Run("--session 'new " + session + " 48000 stereo' --session 'add-clip " + wav_ +
-                           " track=1' --session 'add-clip " + wav_ + " track=1 at=96000' " + (saved ? "--session save " : "") +
+            Lines(Run(NewSession({wav_ + " track=1", wav_ + " track=1 at=96000"}) + (saved ? " --session save " : " ") +
                           option + " '" + path + "'",
                       status, errors));
         std::vector<std::string> script;
@@ -744,7 +703,6 @@ TEST_F(HostClipScript, ScriptAllListsStretchesAndRoutesTheClips)
 
 TEST_F(HostClipScript, ScriptHearsTheClipsItAddsAndMoves)
 {
-    const std::string session = (DocumentsDir() / "s.hvsx").string();
     const std::string path =
         Script("events.js", std::string(kPrefixed) +
                                 "var s = app.activeDocument, id = '';\n"
@@ -759,8 +717,7 @@ TEST_F(HostClipScript, ScriptHearsTheClipsItAddsAndMoves)
     int status = 0;
     std::string errors;
     const std::vector<std::string> lines =
-        Lines(Run("--open '" + wav_ + "' --session 'new " + session + " 48000 stereo' --script '" + path + "'", status,
-                  errors));
+        Lines(Run("--open '" + wav_ + "' " + NewSession() + " --script '" + path + "'", status, errors));
     EXPECT_EQ(status, 0) << errors;
     std::vector<std::string> script;
     for (const std::string& line : lines)
