@@ -75,6 +75,21 @@ inline ClipPtr AddClip(const SessionPtr& session, const TrackPtr& track, int64_t
     return clip;
 }
 
+/// Which of the track's fader, mute, output stage and equaliser are made, by those names.
+inline std::vector<std::string> MadeStages(const TrackPtr& track)
+{
+    std::vector<std::string> made;
+    if (track->PeekFaderComp())
+        made.push_back("fader");
+    if (track->PeekMuteComp())
+        made.push_back("mute");
+    if (track->PeekOutputComp())
+        made.push_back("output");
+    if (track->PeekEQComp())
+        made.push_back("eq");
+    return made;
+}
+
 /// The clips selected and grouped, as a person groups them; the group of the first.
 inline boost::intrusive_ptr<app::ClipGroup> SelectAndGroup(const SessionPtr& session,
                                                            const std::vector<app::MultitrackDocument::ClipPtr>& clips)

@@ -34,6 +34,19 @@ boost::intrusive_ptr<hbe::MultitrackSequence> MakeSession()
     return hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 48000);
 }
 
+/// A session holding a stereo clip track "T" and a bus.
+struct TrackAndBus {
+    boost::intrusive_ptr<hbe::MultitrackSequence> session = MakeSession();
+    boost::intrusive_ptr<AudioClipTrack> track = AudioClipTrack::Create(Stereo(), u"T");
+    boost::intrusive_ptr<hbe::BusTrack> bus = hbe::BusTrack::Create(Stereo(), u"Bus");
+
+    TrackAndBus()
+    {
+        EXPECT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+        EXPECT_TRUE(session->InsertBusTrack(bus, 99, true));
+    }
+};
+
 std::vector<std::u16string> Identifiers(const std::vector<ComponentPtr>& components)
 {
     std::vector<std::u16string> ids;
@@ -44,11 +57,8 @@ std::vector<std::u16string> Identifiers(const std::vector<ComponentPtr>& compone
 
 TEST(TrackComponents, ASendFindsTheEffectItsSideChainFeedsWhileItsTrackIsInTheGroup)
 {
-    auto session = MakeSession();
-    auto track = AudioClipTrack::Create(Stereo(), u"T");
-    auto bus = hbe::BusTrack::Create(Stereo(), u"Bus");
-    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
-    ASSERT_TRUE(session->InsertBusTrack(bus, 99, true));
+    TrackAndBus mix;
+    auto& [session, track, bus] = mix;
     ASSERT_TRUE(bus->GetAudioHvCompRack()->SetSlotInfo(1, hbe::AudioHvCompRack::CreateSlotInfo(u"hv.Amplify", {}, true)));
     const auto effect = bus->GetAudioHvCompRack()->GetSlotInfo(1).component;
 
@@ -77,11 +87,8 @@ TEST(TrackComponents, ASendFindsTheEffectItsSideChainFeedsWhileItsTrackIsInTheGr
 
 TEST(TrackComponents, ANewTrackHasItsFourComponentsInIdentifierOrderAndEachBypasses)
 {
-    auto session = MakeSession();
-    auto track = AudioClipTrack::Create(Stereo(), u"T");
-    auto bus = hbe::BusTrack::Create(Stereo(), u"Bus");
-    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
-    ASSERT_TRUE(session->InsertBusTrack(bus, 99, true));
+    TrackAndBus mix;
+    auto& [session, track, bus] = mix;
 
     EXPECT_EQ(Identifiers(track->GetComponents()),
               (std::vector<std::u16string>{u"hbe.Fader", u"hbe.Mute", u"hbe.Output", u"hv.TrackEQ"}));
@@ -268,11 +275,8 @@ TEST(TrackComponents, AnUnmadeMixerStageReadsAsTheOneItWillBeAndIsMadeWithTheIde
 
 TEST(TrackComponents, TheMadeComponentsAreThoseOfTheListAlreadyMadeInItsOrderAndMakeNone)
 {
-    auto session = MakeSession();
-    auto track = AudioClipTrack::Create(Stereo(), u"T");
-    auto bus = hbe::BusTrack::Create(Stereo(), u"Bus");
-    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
-    ASSERT_TRUE(session->InsertBusTrack(bus, 99, true));
+    TrackAndBus mix;
+    auto& [session, track, bus] = mix;
     EXPECT_TRUE(track->GetMadeComponents().empty());
     ASSERT_TRUE(session->AssignAudioSend(track, 3, bus->GetID(), -1));
     EXPECT_EQ(Identifiers(track->GetMadeComponents()), (std::vector<std::u16string>{u"hbe.Output", u"hbe.Send"}));

@@ -228,18 +228,13 @@ TEST_F(Ripple, KeyframesAreCutShiftedOrLeftByPreference)
 
 TEST_F(Ripple, KeyframesFollowWithoutMakingTheStagesATrackHasNotMade)
 {
-    using Track = hbe::AudioTrack;
     SetFaderKeyframes(track1_, {50, 300});
     AddClip(document_, track2_, 300, 400);
     ASSERT_TRUE(document_->RippleDeleteTime(100, 100, true, false));
     EXPECT_EQ(FaderKeyframeTimes(track1_), (std::vector<int64_t>{50, 200}));
     EXPECT_EQ(ExtentsOf(track2_), (Extents{{200, 300}}));
-    for (const auto stage : {Track::kMixerStage_Fader, Track::kMixerStage_Mute, Track::kMixerStage_Output})
-        EXPECT_FALSE(track2_->PeekMixerStage(stage)) << stage;
-    EXPECT_FALSE(track1_->PeekMuteComp());
-    EXPECT_FALSE(track1_->PeekOutputComp());
-    EXPECT_FALSE(track1_->PeekEQComp());
-    EXPECT_FALSE(track2_->PeekEQComp());
+    EXPECT_EQ(MadeStages(track1_), std::vector<std::string>{"fader"});
+    EXPECT_TRUE(MadeStages(track2_).empty());
     Undo();
     EXPECT_EQ(FaderKeyframeTimes(track1_), (std::vector<int64_t>{50, 300}));
 }

@@ -81,7 +81,6 @@ TEST(MultitrackDocumentAutomation, AWritePassOnSeveralTracksIsOneEntryAndUndoPut
 
 TEST(MultitrackDocumentAutomation, AWritePassLeavesTheStagesItDidNotWriteUnmade)
 {
-    using Track = hbe::AudioTrack;
     const SessionPtr session = NewSession(48000);
     const TrackPtr written = AddTrack(session), untouched = AddTrack(session);
     for (const TrackPtr& track : {written, untouched})
@@ -91,12 +90,8 @@ TEST(MultitrackDocumentAutomation, AWritePassLeavesTheStagesItDidNotWriteUnmade)
     const auto* multi = dynamic_cast<const zvundo::MultiAction*>(session->GetUndoer()->CouldUndoAction().get());
     ASSERT_TRUE(multi);
     EXPECT_EQ(multi->size(), 1u);
-    for (const auto stage : {Track::kMixerStage_Fader, Track::kMixerStage_Mute, Track::kMixerStage_Output})
-        EXPECT_FALSE(untouched->PeekMixerStage(stage)) << stage;
-    EXPECT_FALSE(untouched->PeekEQComp());
-    EXPECT_FALSE(written->PeekMuteComp());
-    EXPECT_FALSE(written->PeekOutputComp());
-    EXPECT_FALSE(written->PeekEQComp());
+    EXPECT_EQ(MadeStages(written), std::vector<std::string>{"fader"});
+    EXPECT_TRUE(MadeStages(untouched).empty());
 }
 
 TEST(MultitrackDocumentAutomation, SilenceKeyframesStayInsideTheClipAndInOrder)
