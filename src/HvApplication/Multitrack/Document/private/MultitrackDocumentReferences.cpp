@@ -5,7 +5,9 @@
 
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
 #include "hbe/AsyncOperation.h"
+#include "hbe/AudioSourceSequence.h"
 #include "Multitrack/Document/MultitrackDocumentSignals.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
@@ -23,8 +25,12 @@ void MultitrackDocument::RemoveReferencedDocument(boost::intrusive_ptr<Document>
     if (!document)
         return;
     DisconnectFromDocument(document);
-    // A hint names only a referenced document: the ones of this document go with it.
-    std::erase_if(mSequenceDocumentHints, [&document](const auto& hint) { return hint.second == document.get(); });
+    // A hint names only a referenced document, by the one sequence it plays: it goes with it.
+    if (const auto* wave = dynamic_cast<const WaveDocument*>(document.get()))
+        if (const boost::intrusive_ptr<WaveAsset> asset = wave->GetWaveAsset())
+            if (const auto hint = mSequenceDocumentHints.find(asset->GetAudioSourceSequence(false).get());
+                hint != mSequenceDocumentHints.end() && hint->second == document.get())
+                mSequenceDocumentHints.erase(hint);
     const ClipList clips = GetClipsForDocument(document);
     for (const ClipPtr& clip : clips)
         mClipDocuments.erase(clip);
