@@ -70,15 +70,17 @@ TEST(SafeSave, CommitReplacesTheTarget)
     }
 }
 
-TEST(SafeSave, ALargeReplacedFileGoesWhollyAfterTheCommit)
+TEST(SafeSave, AReplacedFileGoesWhollyAfterTheCommit)
 {
-    // A large target is held open across the rename and let go on a worker: the commit still
-    // leaves the new content alone in the folder, and the old file's last reference does go.
+    // A target holding blocks, large or small, is held open across the rename and let go on a
+    // worker (an empty one at the rename): the commit still leaves the new content alone in the
+    // folder, and the old file's last reference does go.
     hvtest::TempDir tmp;
     const std::string old(3u << 20, 'o');
     hvtest::WriteFile(tmp / "big.hvsx", old);
     File target(U(tmp / "big.hvsx"));
-    for (const std::string& next : {std::string("small"), std::string(2u << 20, 'n')}) {
+    for (const std::string& next : {std::string("small"), std::string(2u << 20, 'n'), std::string("tiny"),
+                                    std::string(), std::string("after an empty one")}) {
         SafeSave save(target);
         WriteText(save.GetTempFile(), next);
         save.Commit();

@@ -291,19 +291,18 @@ const File& SafeSave::GetTempFile()
 
 namespace {
 
-/// Below this the replaced file is let go at the rename itself.
-constexpr off_t kHeldReplacedFileBytes = off_t(1) << 20;
-
 /// The file a commit is about to replace, opened so that it outlives the rename: the last link of
-/// a large file going frees its cached pages, which takes milliseconds the saver need not wait
-/// for. -1 for none, for something other than a regular file and for a small file.
+/// a file going frees its blocks and cached pages, which takes milliseconds the saver need not
+/// wait for (on a file system that discards freed blocks, even a small file's freeing waits for
+/// the device). -1 for none, for something other than a regular file and for one holding no
+/// blocks.
 int HoldReplacedFile(const File& destination)
 {
     const int fd = ::open(destination.NativePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kHeldReplacedFileBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_blocks == 0) {
         ::close(fd);
         return -1;
     }
