@@ -14,6 +14,7 @@
 #include "AudioTestSignals.h"
 #include "TempFolders.h"
 #include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceBlock.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MediaReader.h"
 
@@ -695,5 +696,47 @@ TEST(AudioFile, AWriteOfUnitsStraddlingBlocksAfterCutsIsTheFileOfTheSameSamplesM
         const std::string bb((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
         EXPECT_GT(ab.size(), size_t(frames) * 2 * 2);
         EXPECT_TRUE(ab == bb) << "the files differ";
+    }
+}
+
+namespace {
+
+// Several units of a render, and a shorter last one: values on and off the grids, past full
+// scale on both sides, and a NaN.
+boost::intrusive_ptr<AudioSourceSequence> UnitsWithHotSamples(int channels, int64_t length)
+{
+    std::vector<std::vector<float>> data(static_cast<size_t>(channels));
+    std::vector<const float*> ptrs;
+    for (int c = 0; c < channels; ++c) {
+        for (int64_t i = 0; i < length; ++i) {
+            const float x = 1.4f * float(std::sin(0.003 * double(i) * (c + 1) + 0.2));
+            data[size_t(c)].push_back(i % 9973 == 5 ? NAN : i % 3 == 0 ? std::round(x * 32768.0f) / 32768.0f : x);
+        }
+        ptrs.push_back(data[size_t(c)].data());
+    }
+    auto seq = AudioSourceSequence::CreateEmpty(u"hot", AudioFormat::CreateDefaultAudioFormat(channels, 48000));
+    seq->AddAudio(CreateAudioSelectionFromBuffers(0, length, channels, ptrs.data(), 48000), false);
+    return seq;
+}
+
+} // namespace
+
+// A disk that fills while the render pass writes a WAV file's units (at its first unit, or some
+// units in): the write fails with the folder full, and leaves neither the file nor its temporary
+// file.
+TEST(AudioFile, AWaveFileThatFillsTheDiskOnSomeCoreLeavesNothing)
+{
+    hvtest::TempDir dir;
+    const auto seq = UnitsWithHotSamples(2, 6 * AudioSourceBlock::kDefaultBlockLength);
+    for (const int64_t limit : {int64_t(100), int64_t(3) << 20}) {
+        SCOPED_TRACE(limit);
+        ScopedWriteLimit full(limit);
+        AudioFileWriteSettings settings;
+        settings.sampleType = pliox::kAudioSampleType_16Bit;
+        const std::string path = (dir / "full.wav").string();
+        zvcore::UTF16String error;
+        EXPECT_FALSE(WriteAudioFile(path, *seq, 0, -1, settings, &error));
+        EXPECT_NE(zvcore::UTF16to8(error).find("is full"), std::string::npos) << zvcore::UTF16to8(error);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     }
 }
