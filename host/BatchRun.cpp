@@ -404,10 +404,11 @@ bool RunLineOf(const Words& words, zvcore::UTF16OutputStream& out)
 
 } // namespace
 
-NoDisplayPeakScans::NoDisplayPeakScans()
+NoDisplayPeakScans::NoDisplayPeakScans(bool keepChosen)
     : kept_(zvcore::debug::DebugDatabase::Instance().GetValue(kRescanPeaks, kUnset))
 {
-    zvcore::debug::DebugDatabase::Instance().SetValue(kRescanPeaks, "false");
+    if (!keepChosen || kept_ == kUnset)
+        zvcore::debug::DebugDatabase::Instance().SetValue(kRescanPeaks, "false");
 }
 
 NoDisplayPeakScans::~NoDisplayPeakScans()

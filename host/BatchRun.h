@@ -18,10 +18,11 @@
 namespace hvhost {
 
 /// While it lives, edits do not scan their blocks for display peaks: a batch shows no waveform. The
-/// batch passes wait out such a scan where one runs; skipping it only saves the work.
+/// batch passes wait out such a scan where one runs; skipping it only saves the work. With
+/// `keepChosen`, a value the run's debug settings give the flag is left as it is.
 class NoDisplayPeakScans {
 public:
-    NoDisplayPeakScans();
+    explicit NoDisplayPeakScans(bool keepChosen = false);
     ~NoDisplayPeakScans();
     NoDisplayPeakScans(const NoDisplayPeakScans&) = delete;
     NoDisplayPeakScans& operator=(const NoDisplayPeakScans&) = delete;

@@ -585,7 +585,13 @@ int main(int argc, char** argv)
             status = 1;
         zvcore::UTF16OutputStream& err = hvhost::StandardError();
         // A failed edit line ends the run's work: nothing after it runs and nothing more is written.
-        const bool editsRan = RunEditLines(options.edits, out, err, options.keepGoing);
+        // The edits show no waveform: a history change does not scan peaks for one (the scan
+        // would read the source again and outlast a short run), unless the debug settings ask.
+        bool editsRan = false;
+        {
+            const hvhost::NoDisplayPeakScans noScans(true);
+            editsRan = RunEditLines(options.edits, out, err, options.keepGoing);
+        }
         if (!editsRan)
             status = 1;
         const bool goOn = editsRan || options.keepGoing;

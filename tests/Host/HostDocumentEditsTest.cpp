@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,40 @@ TEST_F(HostEditOption, EditsTheOpenedFileAndWritesIt)
     sf_close(file);
     EXPECT_EQ(info.frames, 47500);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << "the document's own sample type";
+}
+
+// The host shows no waveform: its edits leave the source unscanned (no display peaks, so no peak
+// file of the source), unless the debug settings name the rescan flag themselves.
+TEST_F(HostEditOption, EditsScanPeaksForADisplayOnlyWhereTheDebugSettingsAsk)
+{
+    struct Case {
+        const char* debug; // HV_DEBUG_DB, nullptr for none
+        bool scanned;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"RescanPeaksWhenUndoStackChanges=true", true},
+                          Case{"RescanPeaksWhenUndoStackChanges=false", false}}) {
+        SCOPED_TRACE(c.debug ? c.debug : "(none)");
+        hvtest::TempDir files;
+        const std::string wav = (files / "tone.wav").string();
+        ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+        std::optional<hvtest::ScopedEnvironment> debug;
+        if (c.debug)
+            debug.emplace("HV_DEBUG_DB", std::string(c.debug));
+        else
+            debug.emplace("HV_DEBUG_DB", std::nullopt);
+        int status = 0;
+        RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav + "' --edit 'gain 6' --edit 'write " +
+                    (files / "out.wav").string() + "'",
+                status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(std::filesystem::exists(files / "out.wav"));
+        size_t peakFiles = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(TempFolder()))
+            peakFiles += entry.path().extension() == ".hvpk";
+        EXPECT_EQ(peakFiles, c.scanned ? 1u : 0u);
+        std::filesystem::remove_all(TempFolder());
+        std::filesystem::create_directories(TempFolder());
+    }
 }
 
 TEST_F(HostEditOption, WritesEachSampleTypeAsOtherToolsReadIt)
