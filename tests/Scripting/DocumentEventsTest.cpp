@@ -20,6 +20,7 @@
 #include "hbe/VideoFormat.h"
 #include "zvcore/filesupport/File.h"
 #include "zvscripting/ScriptRun.h"
+#include "zvscripting/ScriptingLifecycle.h"
 #include "zvscripting/factory/ScriptObjectFactory.h"
 
 namespace {
@@ -197,6 +198,22 @@ TEST_F(DocumentEvents, OpeningAWaveFileQueuesNewAtTheApplicationWithItsTwoConnec
     EXPECT_EQ(queued[0].As<DocumentEvent>().GetUID(), opened->GetUniqueDocID());
     EXPECT_EQ(zvcore::UTF16to8(queued[0].As<DocumentEvent>().GetFilePath()), PathOf("b.wav"));
     EXPECT_EQ(ConnectionsOf(opened->GetUniqueDocID()), kDocumentOnly);
+}
+
+TEST_F(DocumentEvents, TheDispatcherFollowsTheModelFromStartUpBeforeAnyClassIsBroughtUp)
+{
+    // Start-up made no class's first instance (a process that runs no script pays for none), yet
+    // the documents are followed and an event reaches the run.
+    EXPECT_FALSE(zvscripting::IsScriptingInitialized());
+    ASSERT_TRUE(DocumentEventDispatcher::GetCurrent());
+    EXPECT_EQ(ConnectionsOf(id_), kSession);
+    const opentest::DocumentPtr opened = OpenOne(Wav("b.wav", 1, 1000, 48000));
+    ASSERT_TRUE(opened);
+    const std::vector<Delivered> queued = Take();
+    ASSERT_EQ(Types(queued), (std::vector<std::string>{"DocumentEvent.New"}));
+    EXPECT_EQ(queued[0].target, application_);
+    ASSERT_TRUE(queued[0].event) << "the event class is defined when first made";
+    EXPECT_EQ(queued[0].As<DocumentEvent>().GetUID(), opened->GetUniqueDocID());
 }
 
 TEST_F(DocumentEvents, ASessionAlsoHasItsSixSequenceConnections)

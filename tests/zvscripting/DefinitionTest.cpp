@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,47 @@ TEST(ScriptDefinitions, FactoryInstanceIsMarkedAndMadeOnceAtStartUp)
     TerminateScripting();
     EXPECT_FALSE(GetFactoryInstance("TestCounter"));
     EXPECT_EQ(first->RefCount(), 1);
+}
+
+TEST(ScriptDefinitions, ARegisteredClassIsDefinedWhenFirstLookedUp)
+{
+    // Nothing brought the library up in this process: the lookup makes the definitions.
+    ASSERT_FALSE(IsScriptingInitialized());
+    const DefinitionPtr session = ScriptDefinitions::GetInstance().GetScriptObjectDefinition("TestSession");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->GetName(), "TestSession");
+    EXPECT_TRUE(ScriptDefinitions::GetInstance().GetObjectDefinitions().count("TestCounter"));
+    EXPECT_FALSE(IsScriptingInitialized()) << "a lookup makes no factory instances";
+}
+
+TEST(ScriptingLifecycle, FirstRunsTogetherMakeOneSetOfFactoryInstances)
+{
+    constexpr int kThreads = 8;
+    std::vector<ScriptObjectPtr> seen(kThreads);
+    std::vector<DefinitionPtr> defined(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &seen, &defined] {
+            if (t % 2)
+                defined[t] = ScriptDefinitions::GetInstance().GetScriptObjectDefinition("TestCounter");
+            EnsureScriptingInitialized();
+            seen[t] = GetFactoryInstance("TestCounter");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_TRUE(seen[0]);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(seen[t], seen[0]) << t;
+        if (t % 2)
+            EXPECT_EQ(defined[t], seen[0]->GetDefinition()) << t;
+    }
+    EnsureScriptingInitialized();
+    EXPECT_EQ(GetFactoryInstance("TestCounter"), seen[0]) << "made once";
+    TerminateScripting();
+    EXPECT_FALSE(GetFactoryInstance("TestCounter"));
+    EnsureScriptingInitialized();
+    EXPECT_TRUE(GetFactoryInstance("TestCounter")) << "made again after a shut-down, as a later run needs";
+    TerminateScripting();
 }
 
 TEST(ScriptDefinitions, GroupsAreAttachedBeforeComponentsInTheirOrder)

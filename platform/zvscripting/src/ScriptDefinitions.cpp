@@ -1,5 +1,6 @@
 #include "zvscripting/definition/ScriptItemDefinition.h"
 #include "zvscripting/definition/ScriptObjectDefinition.h"
+#include "zvscripting/factory/ScriptObjectFactory.h"
 
 namespace zvscripting::definition {
 
@@ -136,6 +137,7 @@ void ScriptDefinitions::InitializeNamespaces()
 
 boost::intrusive_ptr<ScriptObjectDefinitionBase> ScriptDefinitions::GetScriptObjectDefinition(const std::string& name) const
 {
+    factory::EnsureDefinitions();
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = objects_.find(name);
     return found == objects_.end() ? nullptr : found->second;
@@ -143,6 +145,7 @@ boost::intrusive_ptr<ScriptObjectDefinitionBase> ScriptDefinitions::GetScriptObj
 
 boost::intrusive_ptr<ScriptObjectDefinitionBase> ScriptDefinitions::GetScriptComponentDefinition(const std::string& key) const
 {
+    factory::EnsureDefinitions();
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = components_.find(key);
     return found == components_.end() ? nullptr : found->second;
@@ -150,12 +153,14 @@ boost::intrusive_ptr<ScriptObjectDefinitionBase> ScriptDefinitions::GetScriptCom
 
 bool ScriptDefinitions::HasObjectDefinition(const std::string& name) const
 {
+    factory::EnsureDefinitions();
     std::lock_guard<std::mutex> lock(mutex_);
     return objects_.count(name) != 0;
 }
 
 bool ScriptDefinitions::HasComponentDefinition(const std::string& key) const
 {
+    factory::EnsureDefinitions();
     std::lock_guard<std::mutex> lock(mutex_);
     return components_.count(key) != 0;
 }
@@ -177,6 +182,7 @@ bool ScriptDefinitions::AddComponentDefinition(const std::string& key,
 boost::intrusive_ptr<ScriptObjectDefinitionBase> ScriptDefinitions::ExchangeObjectDefinition(
     const std::string& name, const boost::intrusive_ptr<ScriptObjectDefinitionBase>& definition)
 {
+    factory::EnsureDefinitions();
     std::lock_guard<std::mutex> lock(mutex_);
     boost::intrusive_ptr<ScriptObjectDefinitionBase> before;
     auto found = objects_.find(name);
@@ -191,6 +197,7 @@ boost::intrusive_ptr<ScriptObjectDefinitionBase> ScriptDefinitions::ExchangeObje
 
 ScriptDefinitions::DefinitionMap ScriptDefinitions::GetObjectDefinitions() const
 {
+    factory::EnsureDefinitions();
     std::lock_guard<std::mutex> lock(mutex_);
     return objects_;
 }

@@ -1,5 +1,6 @@
 #include "zvscripting/factory/ScriptObjectFactory.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace zvscripting::factory {
@@ -10,7 +11,12 @@ struct Initiators {
     std::recursive_mutex mutex;
     std::vector<boost::intrusive_ptr<ScriptDefinitionInitiatorBase>> list;
     size_t called = 0;
+    /// Raised by a registration, lowered once every initiator has run: lookups skip the lock.
+    std::atomic<bool> pending{false};
 };
+
+/// How deep this thread is in CallDefinitionInitiators.
+thread_local int tDepth = 0;
 
 Initiators& GetInitiators()
 {
@@ -26,6 +32,7 @@ void Register(ScriptDefinitionInitiatorBase* initiator)
     Initiators& initiators = GetInitiators();
     std::lock_guard<std::recursive_mutex> lock(initiators.mutex);
     initiators.list.emplace_back(initiator);
+    initiators.pending.store(true, std::memory_order_release);
 }
 
 } // namespace
@@ -54,10 +61,26 @@ void CallDefinitionInitiators()
     // One definition is filled at a time (the current definition is one for the process); an
     // initiator may call this again while it runs.
     std::lock_guard<std::recursive_mutex> lock(initiators.mutex);
+    struct Depth {
+        Depth() { ++tDepth; }
+        ~Depth() { --tDepth; }
+    } depth;
     while (initiators.called < initiators.list.size()) {
         boost::intrusive_ptr<ScriptDefinitionInitiatorBase> next = initiators.list[initiators.called++];
         next->CreateDefinition();
     }
+    // Only the outermost call has finished every definition it started.
+    if (tDepth == 1)
+        initiators.pending.store(false, std::memory_order_release);
+}
+
+void EnsureDefinitions()
+{
+    // A lookup made while a definition is being filled sees the registry as it stands, as it
+    // did when every definition was made at start-up.
+    if (tDepth > 0 || !GetInitiators().pending.load(std::memory_order_acquire))
+        return;
+    CallDefinitionInitiators();
 }
 
 ScriptObjectFactory& ScriptObjectFactory::GetInstance()

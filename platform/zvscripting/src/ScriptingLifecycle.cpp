@@ -10,6 +10,9 @@ namespace zvscripting {
 namespace {
 
 struct FactoryInstances {
+    /// Held while the instances are made: one InitializeScripting at a time. Recursive, as a
+    /// first instance may reach the library again.
+    std::recursive_mutex initializing;
     std::mutex mutex;
     bool initialized = false;
     std::vector<std::pair<std::string, ScriptObjectPtr>> instances;
@@ -25,6 +28,7 @@ FactoryInstances& GetState()
 
 void InitializeScripting()
 {
+    std::lock_guard<std::recursive_mutex> initializing(GetState().initializing);
     factory::CallDefinitionInitiators();
     std::vector<std::pair<std::string, ScriptObjectPtr>> made;
     for (const auto& [name, definition] : definition::ScriptDefinitions::GetInstance().GetObjectDefinitions()) {
@@ -55,6 +59,15 @@ void TerminateScripting()
     }
     // Destroyed here, without the lock: a destructor may reach the library again.
     released.clear();
+}
+
+void EnsureScriptingInitialized()
+{
+    if (IsScriptingInitialized())
+        return;
+    std::lock_guard<std::recursive_mutex> initializing(GetState().initializing);
+    if (!IsScriptingInitialized())
+        InitializeScripting();
 }
 
 bool IsScriptingInitialized()

@@ -236,8 +236,7 @@ ScriptRunOutcome RunScript(const ScriptRunRequest& request)
         outcome.error = request.fileName + ": another script is running";
         return outcome;
     }
-    if (!IsScriptingInitialized())
-        InitializeScripting();
+    EnsureScriptingInitialized();
     ScriptRunSettings settings = request.settings;
     settings.engineName = kEngineName;
     try {

@@ -1,9 +1,10 @@
 #pragma once
-// Bringing the library's classes up: InitializeScripting (main thread, once every service the
-// classes reach is up) calls every registered initiator, so each class's definition exists, and
-// makes each object class's factory instance, kept until TerminateScripting. So a class's first
-// instance (a dispatcher that connects to the model, say) exists before any document opens. A run
-// publishes each class under its name as its factory instance.
+// Bringing the library's classes up: InitializeScripting (once every service the classes reach is
+// up) calls every registered initiator, so each class's definition exists, and makes each object
+// class's factory instance, kept until TerminateScripting. A run brings them up when it starts
+// (EnsureScriptingInitialized), so a process that runs no script pays for none; what must follow
+// the model from start-up (a dispatcher of model events, say) is started by the application, not
+// by a first instance. A run publishes each class under its name as its factory instance.
 
 #include <string>
 #include <utility>
@@ -14,6 +15,9 @@
 namespace zvscripting {
 
 void InitializeScripting();
+/// InitializeScripting unless it has been (or since TerminateScripting); any thread, once when
+/// several ask together. What a run calls first, so a process that runs no script makes none.
+void EnsureScriptingInitialized();
 /// Releases the factory instances (first thing at shut-down, while what they hold is still up).
 void TerminateScripting();
 bool IsScriptingInitialized();

@@ -9,8 +9,9 @@
 //     a constructor without arguments
 // The registrations are made when the module loads and kept in the module (this area is part of
 // the shared library the initializer is in). InitializeScriptClasses, the initializer's last step,
-// brings up the script object caches (ScriptObjectCacheManager.h), makes every class's definition
-// and first (factory) instance, and installs the application object's document services;
+// brings up the script object caches (ScriptObjectCacheManager.h), starts the document event
+// dispatcher and installs the application object's document services; every class's definition
+// and first (factory) instance are made when first needed (a run, a definition lookup);
 // TerminateScriptClasses, its first step at shut-down, takes them down in the reverse order (the
 // document event dispatcher first) while
 // what they hold (the documents, the document manager) is still up.

@@ -15,8 +15,8 @@
 // A target that is gone by then drops the event. Track and clip objects are no event targets of
 // their own: their events climb to the session's object and the application's.
 //
-// Life: the first event object of the three event classes starts it (GetInstance); at start-up
-// the library makes their factory instances, so it is up before any document opens, and it
+// Life: Start, at the initializer's start-up, makes it, so it is up before any document opens
+// (the first event object of the three event classes also makes one when none is up); it
 // connects the documents already open (queuing no "New" for them). Shutdown, at the initializer's
 // shut-down while the document manager is still up, releases it; GetInstance then makes none
 // until Start. Main thread only: the model's signals take no lock, and the handlers run there.

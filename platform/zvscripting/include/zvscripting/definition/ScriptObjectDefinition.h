@@ -171,7 +171,9 @@ public:
 };
 
 /// The registry of definitions: one per script class name, one per component key. Definitions
-/// live for the process once entered.
+/// live for the process once entered. Every lookup (and an exchange) first has the registered
+/// classes' definitions made (factory::EnsureDefinitions), so none is made in a run that looks
+/// none up.
 class ScriptDefinitions {
 public:
     using DefinitionMap = std::map<std::string, boost::intrusive_ptr<ScriptObjectDefinitionBase>>;

@@ -3,8 +3,8 @@
 //
 // Each script class registers once, when the module loads, with one line in its .cpp:
 //     ZVSCRIPTING_REGISTER_CLASS(hsc::dom::SampleTypeObject);
-// which hands an initiator to the library. InitializeScripting (ScriptingLifecycle.h) calls every
-// initiator: each makes its class's definition once (T::GetClassname, T::GetDescription) and fills
+// which hands an initiator to the library. The first lookup of a definition (or InitializeScripting,
+// ScriptingLifecycle.h) calls every initiator: each makes its class's definition once (T::GetClassname, T::GetDescription) and fills
 // it with T::DefineObject. Objects are then made by name:
 //     boost::intrusive_ptr<SampleTypeObject> type = zvscripting::factory::CreateObject<SampleTypeObject>();
 
@@ -90,6 +90,9 @@ public:
 
 /// Calls every registered initiator not called yet, in the order of registration.
 void CallDefinitionInitiators();
+/// The same, when an initiator is left to call and this thread is not inside one: what the
+/// registry's lookups call, so a definition is made when first looked up (any thread).
+void EnsureDefinitions();
 
 class ScriptObjectFactory {
 public:

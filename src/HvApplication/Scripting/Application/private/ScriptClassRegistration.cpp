@@ -12,9 +12,9 @@ void InitializeScriptClasses()
 {
     // The caches first: a class's first instance may already hand out cached objects.
     ScriptObjectCacheManager::Initialize();
-    zvscripting::InitializeScripting();
-    // The event classes' first instances started the dispatcher when this is the process's first
-    // start-up; a later one (after a shut-down) starts it here.
+    // The definitions and first instances are made by the first run (or definition lookup), so a
+    // process that runs no script pays for none. The dispatcher follows the model from here on
+    // whether or not a script runs, as it did when the event classes' first instances made it.
     DocumentEventDispatcher::Start();
     zvscripting::SetApplicationServices(MakeDocumentServices());
 }
