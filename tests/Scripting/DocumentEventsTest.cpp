@@ -11,6 +11,7 @@
 #include "SessionScriptTestSupport.h"
 #include "Document/DocumentManagerSignals.h"
 #include "Scripting/Application/EventTypeConstants.h"
+#include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Application/ScriptObjectCacheManager.h"
 #include "Scripting/Clips/AudioClipEvent.h"
 #include "Scripting/Documents/DocumentEvent.h"
@@ -202,17 +203,23 @@ TEST_F(DocumentEvents, OpeningAWaveFileQueuesNewAtTheApplicationWithItsTwoConnec
 
 TEST_F(DocumentEvents, TheDispatcherFollowsTheModelFromStartUpBeforeAnyClassIsBroughtUp)
 {
-    // Start-up made no class's first instance (a process that runs no script pays for none), yet
-    // the documents are followed and an event reaches the run.
+    // A start-up without a run: no class's first instance is made (a process that runs no
+    // script pays for none), yet the documents are followed.
+    run_.reset();
+    hsc::dom::TerminateScriptClasses();
+    hsc::dom::InitializeScriptClasses();
     EXPECT_FALSE(zvscripting::IsScriptingInitialized());
     ASSERT_TRUE(DocumentEventDispatcher::GetCurrent());
     EXPECT_EQ(ConnectionsOf(id_), kSession);
+    // The first run brings the classes up, and an event reaches it.
+    StartRun();
+    EXPECT_TRUE(zvscripting::IsScriptingInitialized());
     const opentest::DocumentPtr opened = OpenOne(Wav("b.wav", 1, 1000, 48000));
     ASSERT_TRUE(opened);
     const std::vector<Delivered> queued = Take();
     ASSERT_EQ(Types(queued), (std::vector<std::string>{"DocumentEvent.New"}));
     EXPECT_EQ(queued[0].target, application_);
-    ASSERT_TRUE(queued[0].event) << "the event class is defined when first made";
+    ASSERT_TRUE(queued[0].event);
     EXPECT_EQ(queued[0].As<DocumentEvent>().GetUID(), opened->GetUniqueDocID());
 }
 

@@ -15,6 +15,7 @@
 #include "zvcore/threads/SpinWait.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
+#include "zvscripting/ScriptingLifecycle.h"
 
 namespace zvscripting {
 
@@ -359,6 +360,9 @@ ScriptRun::ScriptRun(ScriptRunSettings settings)
       impl_(std::make_unique<Impl>(*this))
 {
     impl_->cap = settings_.memoryCap;
+    // The classes come up with the first run, before it takes events: their first instances
+    // (listeners to the model among them) are made as they were at start-up.
+    EnsureScriptingInitialized();
     std::lock_guard<std::mutex> lock(gRunMutex);
     gCurrent = this;
 }

@@ -8,6 +8,7 @@
 #include "zvplayer/PlayerSignals.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
+#include "zvscripting/ScriptingLifecycle.h"
 #include "zvscripting/definition/ScriptItems.h"
 #include "zvscripting/events/ScriptEvents.h"
 
@@ -77,6 +78,11 @@ void TransportObject::DefineObject()
 zvscripting::ScriptObjectPtr TransportObject::GetCachedObject()
 {
     const boost::intrusive_ptr<ScriptObjectCacheManager::GuidCache> cache = GetAppCache();
+    if (zvscripting::ScriptObjectPtr cached = cache->GetObject(sTransportObjectCacheKey))
+        return cached;
+    // Asked before any run: the classes come up now, so the cached object is the factory
+    // instance (the global "Transport"), as when they came up at start-up.
+    zvscripting::EnsureScriptingInitialized();
     if (zvscripting::ScriptObjectPtr cached = cache->GetObject(sTransportObjectCacheKey))
         return cached;
     cache->AddObject(sTransportObjectCacheKey, zvscripting::factory::CreateObject<TransportObject>());
