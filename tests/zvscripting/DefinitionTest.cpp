@@ -192,7 +192,7 @@ TEST(ScriptingLifecycle, FirstRunsTogetherMakeOneSetOfFactoryInstances)
     TerminateScripting();
     EXPECT_FALSE(GetFactoryInstance("TestCounter"));
     EnsureScriptingInitialized();
-    EXPECT_TRUE(GetFactoryInstance("TestCounter")) << "made again after a shut-down, as a later run needs";
+    EXPECT_TRUE(GetFactoryInstance("TestCounter")) << "made again for a run after a shut-down";
     TerminateScripting();
 }
 

@@ -2,9 +2,10 @@
 // Bringing the library's classes up: InitializeScripting (once every service the classes reach is
 // up) calls every registered initiator, so each class's definition exists, and makes each object
 // class's factory instance, kept until TerminateScripting. A run brings them up when it is made
-// (ScriptRun calls EnsureScriptingInitialized), so a process that runs no script pays for none; what must follow
-// the model from start-up (a dispatcher of model events, say) is started by the application, not
-// by a first instance. A run publishes each class under its name as its factory instance.
+// (ScriptRun calls EnsureScriptingInitialized), so a process that runs no script pays for none;
+// what must follow the model from start-up (a dispatcher of model events, say) is started by the
+// application, not by a first instance. A run publishes each class under its name as its factory
+// instance.
 
 #include <string>
 #include <utility>

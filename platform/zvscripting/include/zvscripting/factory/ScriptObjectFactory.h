@@ -3,9 +3,10 @@
 //
 // Each script class registers once, when the module loads, with one line in its .cpp:
 //     ZVSCRIPTING_REGISTER_CLASS(hsc::dom::SampleTypeObject);
-// which hands an initiator to the library. The first lookup of a definition (or InitializeScripting,
-// ScriptingLifecycle.h) calls every initiator: each makes its class's definition once (T::GetClassname, T::GetDescription) and fills
-// it with T::DefineObject. Objects are then made by name:
+// which hands an initiator to the library. The first lookup of a definition (or
+// InitializeScripting, ScriptingLifecycle.h) calls every initiator: each makes its class's
+// definition once (T::GetClassname, T::GetDescription) and fills it with T::DefineObject.
+// Objects are then made by name:
 //     boost::intrusive_ptr<SampleTypeObject> type = zvscripting::factory::CreateObject<SampleTypeObject>();
 
 #include <map>
