@@ -314,9 +314,13 @@ void CloseOnWorker(int fd)
 {
     if (fd < 0)
         return;
-    static const threads::AsyncExecutorPtr worker = threads::CreateIOBoundExecutor();
+    // Never destroyed: a save still running on a worker thread while the process exits would
+    // otherwise meet the executor freed by the exit handlers. It holds the pool only weakly, so
+    // once the pool is gone it takes no more work and the file is closed here.
+    static const threads::AsyncExecutorPtr* const worker =
+        new threads::AsyncExecutorPtr(threads::CreateIOBoundExecutor());
     try {
-        if (worker && worker->CallAsync([fd] { ::close(fd); }))
+        if (*worker && (*worker)->CallAsync([fd] { ::close(fd); }))
             return;
     } catch (...) {
         // Queueing failed: closed here below.
