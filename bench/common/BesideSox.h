@@ -41,9 +41,9 @@ const Measured& RunSox(SoxCase& c);
 double SoxOverOurs(const std::vector<Measured>& ours, const std::vector<Measured>& sox);
 
 /// Prints "<name>: ours <ms> (<ms> of CPU, extra peak <MB>), sox <ms> (<ms> of CPU, peak <MB>, <n>
-/// minor faults)"; where ours ran as a process of its own, its figures read as sox's
-/// and records the case's figure for `goal`: none when our output was wrong (wrong output has no
-/// speed worth judging).
+/// minor faults)", and records the case's figure for `goal`: none when our output was wrong (wrong
+/// output has no speed worth judging). Where ours ran as a process of its own, its figures read as
+/// sox's do (its whole peak and its minor faults).
 void ReportCase(const SoxCase& c, Goal goal);
 /// The same line, with the figure the other way round: the median of our time over sox's (for
 /// goals such as "at most 1.5 times sox's time").

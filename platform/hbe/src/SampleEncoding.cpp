@@ -162,13 +162,11 @@ __attribute__((target("sse4.1"))) size_t EncodeStereoRoundedVector(const float* 
     return Sum(over);
 }
 
-__attribute__((target("sse4.1"))) size_t EncodeMonoRoundedVector(const float* in, size_t count, unsigned char* out,
-                                                                size_t& i)
+__attribute__((target("sse4.1"))) void EncodeMonoRoundedVector(const float* in, size_t count, unsigned char* out, size_t& i)
 {
     for (; i + 8 <= count; i += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
                          _mm_packs_epi32(RoundedLevelsX4(_mm_loadu_ps(in + i)), RoundedLevelsX4(_mm_loadu_ps(in + i + 4))));
-    return 0;
 }
 
 // Eight samples at once where the processor has the wider registers, as RoundedLevelsX4 makes
@@ -246,7 +244,8 @@ size_t EncodePcm16PlanarRounded(const float* const* planes, const bool* rounded,
         EncodeAllRoundedWide(planes, channels, frames, out, i);
     if (vector) {
         if (channels == 1) {
-            clipped = rounded[0] ? EncodeMonoRoundedVector(planes[0], frames, out, i) : 0;
+            if (rounded[0])
+                EncodeMonoRoundedVector(planes[0], frames, out, i);
         } else if (rounded[0] && rounded[1]) {
             clipped = EncodeStereoRoundedVector<true, true>(planes[0], planes[1], frames, out, i);
         } else if (rounded[0]) {

@@ -213,8 +213,8 @@ void Interpolator::Feed(const float* samples, int count, bool measure)
     if (count <= 0)
         return;
     // work holds the samples from end - kHistory on; point n's window starts at sample n - kHalf + 1.
-    work.resize(static_cast<size_t>(kHistory) + size_t(count));
-    float* z = work.data();
+    work.samples.resize(static_cast<size_t>(kHistory) + size_t(count));
+    float* z = work.samples.data();
     std::memcpy(z, tail.data(), sizeof(float) * kHistory);
     std::memcpy(z + kHistory, samples, sizeof(float) * size_t(count));
     const int64_t zStart = end - kHistory;

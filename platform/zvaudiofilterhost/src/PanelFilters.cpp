@@ -416,14 +416,14 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
         if (undetected(from, length))
             continue;
         detect(from, length);
-        resting_ = Resting();
+        resting_ = Resting(groups);
     }
 }
 
-bool HardLimiterFilter::Resting() const
+bool HardLimiterFilter::Resting(size_t groups) const
 {
     const size_t ring = window_ + 1;
-    for (size_t g = 0; g < size_t(channels_); ++g) {
+    for (size_t g = 0; g < groups; ++g) {
         const size_t size = queueSize_[g];
         if (size > 1 || (size == 1 && required_[g * ring + queueHead_[g]] != 1.0))
             return false;

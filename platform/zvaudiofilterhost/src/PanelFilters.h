@@ -85,9 +85,9 @@ private:
     bool Prepare() override;
     void Reset() override;
     void Process(float* const* channels, int64_t count) override;
-    /// Nothing the gain holds asks for less than full gain: through a run without loud samples
-    /// it only recovers.
-    bool Resting() const;
+    /// Nothing the gain of the first `groups` gain groups (one when the channels are linked)
+    /// holds asks for less than full gain: through a run without loud samples it only recovers.
+    bool Resting(size_t groups) const;
     /// Samples the detector's skip is judged over at once.
     static constexpr int64_t kRun = 1024;
     int delay_ = 0;

@@ -189,7 +189,7 @@ public:
     int64_t GetLatency(int sampleRate = 0) const;
     /// The track's components ordered by component identifier (GetIdentifier; of one identifier,
     /// the track's own first, then the sends' by send index): the four above, each send and each
-    /// send's output stage. What automation writing walks.
+    /// send's output stage; the stages and the equaliser not yet made are made.
     std::vector<boost::intrusive_ptr<AudioComponent>> GetComponents() const;
     /// The same list without the stages and the equaliser not yet made, and without making them:
     /// for reads of keyframes, which a stage not made does not hold.

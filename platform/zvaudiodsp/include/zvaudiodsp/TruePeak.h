@@ -34,7 +34,14 @@ struct Interpolator {
     float peak = 0.0f;         // highest interpolated magnitude measured
     int64_t peakPoint = -1;    // its point and phase
     int peakPhase = 0;
-    std::vector<float> work;   // the history and the samples being fed, side by side
+    /// Scratch room for the history and the samples being fed, side by side: not state, so a copy
+    /// (a finish, a merge of statistics) starts without it instead of copying the last block.
+    struct Scratch {
+        std::vector<float> samples;
+        Scratch() = default;
+        Scratch(const Scratch&) {}
+        Scratch& operator=(const Scratch&) { return *this; }
+    } work;
 
     void Reset(int64_t position);
     /// Feeds samples; `measure` false only settles the history (priming before a piece).
